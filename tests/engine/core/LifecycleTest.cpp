@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+
+using namespace eng;
+
+namespace {
+std::vector<std::string> gLog;
+
+class Probe : public Component {
+ public:
+  std::string id;
+  explicit Probe(std::string i = "p") : id(std::move(i)) {}
+  void Awake() override { gLog.push_back(id + ":Awake"); }
+  void OnEnable() override { gLog.push_back(id + ":OnEnable"); }
+  void Start() override { gLog.push_back(id + ":Start"); }
+  void Update() override { gLog.push_back(id + ":Update"); }
+  void LateUpdate() override { gLog.push_back(id + ":LateUpdate"); }
+  void OnDisable() override { gLog.push_back(id + ":OnDisable"); }
+  void OnDestroy() override { gLog.push_back(id + ":OnDestroy"); }
+};
+
+class Spawner : public Component {
+ public:
+  bool spawned = false;
+  void Update() override {
+    gLog.push_back("spawner:Update");
+    if (!spawned) {
+      spawned = true;
+      GameObject::Create("child")->AddComponent<Probe>("late");
+    }
+  }
+};
+
+class Idle : public Component {};
+
+class Waiter : public Component {
+ public:
+  std::vector<std::string> steps;
+  Routine Run(float seconds) {
+    steps.push_back("begin");
+    co_await WaitForSeconds{seconds};
+    steps.push_back("after-scaled");
+    co_await WaitForSecondsRealtime{seconds};
+    steps.push_back("after-real");
+  }
+  Routine Child(int n) {
+    for (int i = 0; i < n; ++i) {
+      steps.push_back("child" + std::to_string(i));
+      co_await NextFrame{};
+    }
+  }
+  Routine Parent() {
+    steps.push_back("parent-begin");
+    co_await Child(2);
+    steps.push_back("parent-end");
+  }
+  Routine Realtime(float s) {
+    co_await WaitForSecondsRealtime{s};
+    steps.push_back("real-done");
+  }
+  Routine Forever() {
+    for (;;) {
+      steps.push_back("tick");
+      co_await NextFrame{};
+    }
+  }
+};
+
+struct EngineTest : ::testing::Test {
+  Engine engine;
+  void SetUp() override { gLog.clear(); }
+};
+}  // namespace
+
+TEST_F(EngineTest, LifecycleOrderAcrossFrames) {
+  auto* g = GameObject::Create("a");
+  g->AddComponent<Probe>("a");
+  EXPECT_EQ(gLog, (std::vector<std::string>{"a:Awake", "a:OnEnable"}));
+  engine.Frame(0.016f);
+  EXPECT_EQ(gLog, (std::vector<std::string>{"a:Awake", "a:OnEnable", "a:Start", "a:Update", "a:LateUpdate"}));
+}
+
+TEST_F(EngineTest, ObjectCreatedDuringUpdateStartsNextFrame) {
+  GameObject::Create("s")->AddComponent<Spawner>();
+  engine.Frame(0.016f);
+  // The new component woke at once but has not started or updated yet.
+  EXPECT_EQ(gLog, (std::vector<std::string>{"spawner:Update", "late:Awake", "late:OnEnable"}))
+      << "a component made during Update must not get LateUpdate before Start";
+  gLog.clear();
+  engine.Frame(0.016f);
+  EXPECT_EQ(gLog, (std::vector<std::string>{"late:Start", "spawner:Update", "late:Update", "late:LateUpdate"}));
+}
+
+TEST_F(EngineTest, BuildBatchDefersAwakeUntilFieldsAreSet) {
+  Prefab prefab = [] {
+    auto* g = GameObject::Create("prefab");
+    auto* p = g->AddComponent<Probe>("unset");
+    p->id = "set";
+    return g;
+  };
+  auto* g = engine.Instantiate(prefab, Vec3(1, 2, 3), Identity());
+  EXPECT_EQ(gLog, (std::vector<std::string>{"set:Awake", "set:OnEnable"}));
+  EXPECT_EQ(g->transform()->position(), Vec3(1, 2, 3));
+}
+
+TEST_F(EngineTest, DeactivateAndDestroyOrder) {
+  auto* g = GameObject::Create("a");
+  auto* child = GameObject::Create("b", g->transform());
+  child->AddComponent<Probe>("b");
+  engine.Frame(0.016f);
+  gLog.clear();
+  g->SetActive(false);
+  EXPECT_FALSE(child->activeInHierarchy());
+  EXPECT_TRUE(child->activeSelf());
+  EXPECT_EQ(gLog, (std::vector<std::string>{"b:OnDisable"}));
+  engine.Frame(0.016f);
+  EXPECT_EQ(gLog.size(), 1u) << "inactive components get no updates";
+  g->SetActive(true);
+  EXPECT_EQ(gLog.back(), "b:OnEnable");
+  gLog.clear();
+  Ref<GameObject> ref(child);
+  Ref<Probe> pref(child->GetComponent<Probe>());
+  Destroy(g);
+  EXPECT_TRUE(ref.alive()) << "destruction happens at the end of the frame";
+  engine.Frame(0.016f);
+  EXPECT_EQ(gLog, (std::vector<std::string>{"b:Update", "b:LateUpdate", "b:OnDisable", "b:OnDestroy"}));
+  EXPECT_FALSE(ref.alive());
+  EXPECT_EQ(ref.get(), nullptr);
+  EXPECT_EQ(pref.get(), nullptr);
+}
+
+TEST_F(EngineTest, DelayedDestroyUsesScaledTime) {
+  auto* g = GameObject::Create("a");
+  Ref<GameObject> ref(g);
+  Destroy(g, 0.5f);
+  engine.RunFrames(20, 0.02f);  // 0.4 s
+  EXPECT_TRUE(ref.alive());
+  Time::SetTimeScale(0);
+  engine.RunFrames(100, 0.02f);
+  EXPECT_TRUE(ref.alive()) << "scaled time is held at time scale 0";
+  Time::SetTimeScale(1);
+  engine.RunFrames(6, 0.02f);
+  EXPECT_FALSE(ref.alive());
+}
+
+TEST_F(EngineTest, IdleComponentsAreNotInUpdateLists) {
+  auto* g = GameObject::Create("a");
+  for (int i = 0; i < 10; ++i) g->AddComponent<Idle>();
+  EXPECT_EQ(PhaseMaskOf<Idle>(), 0u);
+  EXPECT_EQ(PhaseMaskOf<Probe>(), unsigned(kPhaseUpdate | kPhaseLateUpdate));
+}
+
+TEST_F(EngineTest, RoutineFirstStepRunsAtOnceAndScaledWaitHoldsAtZero) {
+  auto* w = GameObject::Create("w")->AddComponent<Waiter>();
+  engine.Frame(0.02f);
+  auto h = w->StartRoutine(w->Run(0.1f));
+  EXPECT_EQ(w->steps, (std::vector<std::string>{"begin"}));
+  Time::SetTimeScale(0);
+  engine.RunFrames(50, 0.02f);
+  EXPECT_EQ(w->steps.size(), 1u) << "scaled wait must hold while the time scale is 0";
+  Time::SetTimeScale(1);
+  engine.RunFrames(6, 0.02f);
+  ASSERT_EQ(w->steps.size(), 2u);
+  Time::SetTimeScale(0);
+  engine.RunFrames(6, 0.02f);
+  EXPECT_EQ(w->steps.size(), 3u) << "real-time waits run at time scale 0";
+  EXPECT_FALSE(h.running());
+}
+
+TEST_F(EngineTest, AwaitingAnotherRoutine) {
+  auto* w = GameObject::Create("w")->AddComponent<Waiter>();
+  w->StartRoutine(w->Parent());
+  EXPECT_EQ(w->steps, (std::vector<std::string>{"parent-begin", "child0"}));
+  engine.Frame(0.02f);
+  engine.Frame(0.02f);
+  EXPECT_EQ(w->steps, (std::vector<std::string>{"parent-begin", "child0", "child1", "parent-end"}));
+}
+
+TEST_F(EngineTest, DeactivationStopsRoutinesButDisablingDoesNot) {
+  auto* g = GameObject::Create("w");
+  auto* w = g->AddComponent<Waiter>();
+  auto h = w->StartRoutine(w->Forever());
+  engine.RunFrames(2, 0.02f);
+  EXPECT_EQ(w->steps.size(), 3u);
+  w->SetEnabled(false);
+  engine.RunFrames(2, 0.02f);
+  EXPECT_EQ(w->steps.size(), 5u) << "a disabled component's routines keep running";
+  g->SetActive(false);
+  EXPECT_FALSE(h.running());
+  engine.RunFrames(2, 0.02f);
+  EXPECT_EQ(w->steps.size(), 5u);
+}
+
+TEST_F(EngineTest, StopRoutineAndDestroyOwner) {
+  auto* g = GameObject::Create("w");
+  auto* w = g->AddComponent<Waiter>();
+  auto h = w->StartRoutine(w->Forever());
+  engine.Frame(0.02f);
+  h.Stop();
+  engine.RunFrames(3, 0.02f);
+  EXPECT_EQ(w->steps.size(), 2u);
+  auto h2 = w->StartRoutine(w->Forever());
+  Destroy(g);
+  engine.Frame(0.02f);
+  EXPECT_FALSE(h2.running());
+  engine.Frame(0.02f);
+  EXPECT_EQ(engine.routines().count(), 0u);
+}
+
+TEST_F(EngineTest, FindByTagAndComponentQueries) {
+  auto* a = GameObject::Create("a");
+  a->SetTag("Player");
+  auto* b = GameObject::Create("b", a->transform());
+  b->AddComponent<Probe>("x");
+  auto* c = GameObject::Create("c", b->transform());
+  c->SetActive(false);
+  c->AddComponent<Idle>();
+  EXPECT_EQ(engine.FindWithTag("Player"), a);
+  EXPECT_EQ(engine.FindWithTag("Nope"), nullptr);
+  EXPECT_NE(a->GetComponentInChildren<Probe>(), nullptr);
+  EXPECT_EQ(a->GetComponentInChildren<Idle>(), nullptr);
+  EXPECT_NE(a->GetComponentInChildren<Idle>(true), nullptr);
+  EXPECT_EQ(c->GetComponentInParent<Probe>(), b->GetComponent<Probe>());
+  EXPECT_EQ(a->transform()->Find("b/c"), c->transform());
+}
+
+TEST_F(EngineTest, SceneLoadReplacesObjectsAndKeepsSurvivors) {
+  int builds = 0;
+  engine.RegisterScene(0, "Boot", [&](Scene&) {
+    ++builds;
+    GameObject::Create("boot-thing");
+  });
+  engine.RegisterScene(1, "Match", [&](Scene&) { GameObject::Create("match-thing"); });
+  engine.LoadScene(0);
+  engine.Frame(0.02f);
+  ASSERT_EQ(engine.activeScene()->name(), "Boot");
+  auto* keeper = GameObject::Create("keeper");
+  DontDestroyOnLoad(keeper);
+  Ref<GameObject> bootThing(engine.Find("boot-thing"));
+  auto op = engine.LoadSceneAsync("Match");
+  engine.Frame(0.02f);
+  EXPECT_FALSE(op->isDone) << "a background load takes at least one more frame";
+  EXPECT_TRUE(bootThing.alive());
+  engine.Frame(0.02f);
+  EXPECT_TRUE(op->isDone);
+  EXPECT_EQ(engine.activeScene()->buildIndex(), 1);
+  EXPECT_FALSE(bootThing.alive());
+  EXPECT_NE(engine.Find("keeper"), nullptr);
+  EXPECT_NE(engine.Find("match-thing"), nullptr);
+}
+
+TEST_F(EngineTest, FixedStepsFollowScaledTime) {
+  struct Fixed : Component {
+    int n = 0;
+    void FixedUpdate() override { ++n; }
+  };
+  auto* f = GameObject::Create("f")->AddComponent<Fixed>();
+  engine.Frame(0.0f);  // start
+  engine.RunFrames(50, 0.02f);
+  EXPECT_EQ(f->n, 50);
+  Time::SetTimeScale(0.5f);
+  engine.RunFrames(50, 0.02f);
+  EXPECT_EQ(f->n, 75);
+  Time::SetTimeScale(0);
+  engine.RunFrames(50, 0.02f);
+  EXPECT_EQ(f->n, 75);
+}
