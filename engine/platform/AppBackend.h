@@ -1,0 +1,45 @@
+#pragma once
+/// The platform layer under the run loop: a headless clock, or a real window with events and a GL context.
+#include <cstdint>
+#include <string>
+
+namespace eng {
+
+class Engine;
+
+/// What the command line asks of the program's platform layer.
+struct AppOptions {
+  bool headless = false;
+  uint64_t seed = 1;
+  std::string dataDir;            // empty: the user's data folder (XDG)
+  int64_t frames = -1;            // stop after this many frames (-1: run until quit)
+  float frameTime = 1.0f / 60.0f; // fixed frame time of headless runs
+  int windowWidth = 720;
+  int windowHeight = 1280;
+  bool fullscreen = false;
+  std::string screenshotPath;     // write a PNG of the frame at screenshotAt seconds, then quit
+  float screenshotAt = 0.0f;
+  bool quiet = false;             // console log: warnings and errors only
+};
+
+/// One backend per run: it paces frames, pumps platform events into the engine and presents.
+class AppBackend {
+ public:
+  virtual ~AppBackend() = default;
+  /// Opens the window/context (or nothing, headless). False with a logged reason on failure.
+  virtual bool Init(const AppOptions& opts) = 0;
+  /// Handles pending platform events (input, focus, resize); false once the user asked to quit.
+  virtual bool PumpEvents(Engine& engine) = 0;
+  /// Seconds of unscaled time the next frame advances (fixed when headless, measured otherwise).
+  virtual float NextFrameTime(Engine& engine) = 0;
+  /// Called after the engine frame (swap buffers, frame pacing to the target frame rate).
+  virtual void EndFrame(Engine& engine) = 0;
+  virtual void Shutdown() {}
+  /// True when no window exists.
+  virtual bool headless() const = 0;
+  /// Drawable size in pixels.
+  virtual int width() const = 0;
+  virtual int height() const = 0;
+};
+
+}  // namespace eng
