@@ -7,6 +7,7 @@
 namespace eng {
 
 /// Static facade over the open preference store (like the platform's own preference API).
+/// Main thread only.
 /// Reading a key under another type than it was written with returns the default.
 class PlayerPrefs {
  public:

@@ -1,0 +1,245 @@
+#include "engine/platform/Content.h"
+
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+namespace eng {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+std::string& RootOverride() {
+  static std::string r;
+  return r;
+}
+
+bool IsIdentifier(const std::string& k) {
+  if (k.empty() || std::isdigit(static_cast<unsigned char>(k[0]))) return false;
+  for (char c : k)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  return true;
+}
+
+std::string Quoted(const std::string& k) { return json(k).dump(); }
+
+std::string Describe(const json& j) {
+  switch (j.type()) {
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return std::string("boolean ") + (j.get<bool>() ? "true" : "false");
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned:
+    case json::value_t::number_float:
+      return "number " + j.dump();
+    case json::value_t::string: {
+      std::string s = j.dump();
+      if (s.size() > 40) s = s.substr(0, 37) + "...";
+      return "string " + s;
+    }
+    case json::value_t::array:
+      return "an array";
+    case json::value_t::object:
+      return "an object";
+    default:
+      return "a value";
+  }
+}
+
+std::string Num(double v) {
+  std::ostringstream o;
+  o << v;
+  return o.str();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- ContentValue
+
+std::string ContentValue::KeyPath(const std::string& key) const {
+  // The entry at fault is always quoted, so names with spaces or dots stay unambiguous.
+  return path_.empty() ? Quoted(key) : path_ + "." + Quoted(key);
+}
+
+void ContentValue::Fail(const std::string& what) const {
+  throw ContentError(*file_ + ": " + (shown_.empty() ? std::string("(top level)") : shown_) + ": " + what);
+}
+
+void ContentValue::FailKey(const std::string& key, const std::string& what) const {
+  throw ContentError(*file_ + ": " + KeyPath(key) + ": " + what);
+}
+
+size_t ContentValue::size() const { return j_->is_array() || j_->is_object() ? j_->size() : 0; }
+
+bool ContentValue::Has(const std::string& key) const { return j_->is_object() && j_->contains(key); }
+
+ContentValue ContentValue::Child(const std::string& key) const {
+  if (!j_->is_object()) Fail("expected an object, found " + Describe(*j_));
+  auto it = j_->find(key);
+  if (it == j_->end()) FailKey(key, "missing");
+  std::string seg = IsIdentifier(key) ? key : Quoted(key);
+  return ContentValue(&*it, file_, path_.empty() ? seg : path_ + "." + seg, KeyPath(key));
+}
+
+ContentValue ContentValue::Get(const std::string& key) const { return Child(key); }
+
+ContentValue ContentValue::Object(const std::string& key) const {
+  ContentValue v = Child(key);
+  if (!v.isObject()) FailKey(key, "expected an object, found " + Describe(*v.j_));
+  return v;
+}
+
+ContentValue ContentValue::Array(const std::string& key) const {
+  ContentValue v = Child(key);
+  if (!v.isArray()) FailKey(key, "expected an array, found " + Describe(*v.j_));
+  return v;
+}
+
+float ContentValue::AsFloat() const {
+  if (!j_->is_number()) Fail("expected a number, found " + Describe(*j_));
+  double d = j_->get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) Fail(Num(d) + " does not fit a float");
+  return static_cast<float>(d);
+}
+
+float ContentValue::AsFloat(float min, float max) const {
+  float v = AsFloat();
+  if (v < min || v > max) Fail(Num(v) + " is out of range [" + Num(min) + ", " + Num(max) + "]");
+  return v;
+}
+
+int ContentValue::AsInt() const {
+  if (j_->is_number_float()) {
+    double d = j_->get<double>();
+    if (d != std::floor(d)) Fail("expected an integer, found " + Describe(*j_));
+    if (d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
+      Fail(Num(d) + " does not fit an integer");
+    return static_cast<int>(d);
+  }
+  if (j_->is_number_unsigned()) {
+    auto u = j_->get<uint64_t>();
+    if (u > static_cast<uint64_t>(std::numeric_limits<int>::max())) Fail(j_->dump() + " does not fit an integer");
+    return static_cast<int>(u);
+  }
+  if (!j_->is_number_integer()) Fail("expected an integer, found " + Describe(*j_));
+  auto i = j_->get<int64_t>();
+  if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
+    Fail(j_->dump() + " does not fit an integer");
+  return static_cast<int>(i);
+}
+
+int ContentValue::AsInt(int min, int max) const {
+  int v = AsInt();
+  if (v < min || v > max)
+    Fail(std::to_string(v) + " is out of range [" + std::to_string(min) + ", " + std::to_string(max) + "]");
+  return v;
+}
+
+bool ContentValue::AsBool() const {
+  if (!j_->is_boolean()) Fail("expected true or false, found " + Describe(*j_));
+  return j_->get<bool>();
+}
+
+std::string ContentValue::AsString() const {
+  if (!j_->is_string()) Fail("expected a string, found " + Describe(*j_));
+  return j_->get<std::string>();
+}
+
+float ContentValue::Float(const std::string& key) const { return Child(key).AsFloat(); }
+float ContentValue::Float(const std::string& key, float min, float max) const { return Child(key).AsFloat(min, max); }
+int ContentValue::Int(const std::string& key) const { return Child(key).AsInt(); }
+int ContentValue::Int(const std::string& key, int min, int max) const { return Child(key).AsInt(min, max); }
+bool ContentValue::Bool(const std::string& key) const { return Child(key).AsBool(); }
+std::string ContentValue::String(const std::string& key) const { return Child(key).AsString(); }
+
+float ContentValue::FloatOr(const std::string& key, float fallback) const { return Has(key) ? Float(key) : fallback; }
+int ContentValue::IntOr(const std::string& key, int fallback) const { return Has(key) ? Int(key) : fallback; }
+bool ContentValue::BoolOr(const std::string& key, bool fallback) const { return Has(key) ? Bool(key) : fallback; }
+std::string ContentValue::StringOr(const std::string& key, const std::string& fallback) const {
+  return Has(key) ? String(key) : fallback;
+}
+
+ContentValue ContentValue::At(size_t index) const {
+  if (!j_->is_array()) Fail("expected an array, found " + Describe(*j_));
+  std::string p = path_ + "[" + std::to_string(index) + "]";
+  if (index >= j_->size())
+    throw ContentError(*file_ + ": " + p + ": missing (the array has " + std::to_string(j_->size()) + " elements)");
+  return ContentValue(&(*j_)[index], file_, p);
+}
+
+std::vector<ContentValue> ContentValue::Elements() const {
+  if (!j_->is_array()) Fail("expected an array, found " + Describe(*j_));
+  std::vector<ContentValue> out;
+  out.reserve(j_->size());
+  for (size_t i = 0; i < j_->size(); ++i) out.push_back(At(i));
+  return out;
+}
+
+std::vector<std::string> ContentValue::Keys() const {
+  if (!j_->is_object()) Fail("expected an object, found " + Describe(*j_));
+  std::vector<std::string> out;
+  for (auto it = j_->begin(); it != j_->end(); ++it) out.push_back(it.key());
+  return out;
+}
+
+// ---------------------------------------------------------------- ContentFile / Content
+
+ContentFile::ContentFile(std::string name, nlohmann::json doc)
+    : name_(std::make_shared<const std::string>(std::move(name))),
+      doc_(std::make_shared<const nlohmann::json>(std::move(doc))) {}
+
+ContentFile Content::Parse(const std::string& name, const std::string& text) {
+  try {
+    return ContentFile(name, json::parse(text));
+  } catch (const json::parse_error& e) {
+    // Work out line and column from the byte offset; the library's own text adds the reason.
+    size_t upto = std::min<size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
+    size_t line = 1, col = 1;
+    for (size_t i = 0; i < upto; ++i) {
+      if (text[i] == '\n') {
+        ++line;
+        col = 1;
+      } else {
+        ++col;
+      }
+    }
+    std::string detail = e.what();
+    auto c = detail.find("column ");
+    auto colon = c == std::string::npos ? std::string::npos : detail.find(": ", c);
+    if (colon != std::string::npos) detail = detail.substr(colon + 2);
+    throw ContentError(name + ": parse error at line " + std::to_string(line) + ", column " + std::to_string(col) +
+                       ": " + detail);
+  }
+}
+
+ContentFile Content::Load(const std::string& name) {
+  std::string full = PathOf(name);
+  std::ifstream in(full, std::ios::binary);
+  if (!in) throw ContentError(name + ": cannot read the file (" + full + ")");
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return Parse(name, ss.str());
+}
+
+std::string Content::Root() {
+  if (!RootOverride().empty()) return RootOverride();
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    // Installed beside the program, or the build folder inside the source tree.
+    for (const fs::path& dir : {exe.parent_path(), exe.parent_path().parent_path()})
+      if (fs::is_directory(dir / "content", ec)) return (dir / "content").string();
+  }
+  return std::string(PLUMBO_SOURCE_DIR) + "/content";
+}
+
+void Content::SetRoot(const std::string& dir) { RootOverride() = dir; }
+
+std::string Content::PathOf(const std::string& name) { return (fs::path(Root()) / name).string(); }
+
+}  // namespace eng

@@ -1,0 +1,40 @@
+#pragma once
+/// Facts about the device and the application, and opening a web address in the user's browser.
+#include <string>
+
+namespace eng {
+
+/// A rectangle in screen pixels, origin at the bottom left (like the screen's own coordinates).
+struct ScreenRect {
+  float x = 0, y = 0, width = 0, height = 0;
+};
+
+/// Device and application facts. The backend sets the screen size; everything else is read from the system.
+class Device {
+ public:
+  static constexpr const char* kAppVersion = "0.1.0";  // keep in step with project() in CMakeLists.txt
+  static constexpr const char* kAppIdentifier = "org.plumbo.game";
+
+  /// "Linux" on the desktop build.
+  static std::string platform();
+  /// The machine's product name when the system reports one, else "PC".
+  static std::string model();
+  /// Installed memory in MB (from /proc/meminfo), 0 when unknown.
+  static int systemMemoryMB();
+
+  static int screenWidth();
+  static int screenHeight();
+  /// Sets the screen size; the safe area follows it unless one was set explicitly.
+  static void SetScreenSize(int width, int height);
+  /// The part of the screen not covered by notches or rounded corners (the whole screen on the desktop).
+  static ScreenRect safeArea();
+  static void SetSafeArea(const ScreenRect& r);
+};
+
+/// Opens an http or https address in the user's browser (xdg-open, started without a shell).
+/// Returns false, with a logged reason, for any other address or when the launcher cannot start.
+bool OpenURL(const std::string& url);
+/// The launcher program OpenURL runs with the address as its only argument (default "xdg-open").
+void SetOpenURLProgram(const std::string& program);
+
+}  // namespace eng

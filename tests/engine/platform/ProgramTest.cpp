@@ -1,0 +1,60 @@
+// The built program itself: its flags and exit codes (skipped when the program was not built).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "TempDir.h"
+
+namespace {
+
+const std::string kProgram = std::string(PLUMBO_BINARY_DIR) + "/plumbo";
+
+/// Runs the program with `args` (no stdin); returns its exit code and fills `out` with stdout and stderr.
+int RunProgram(const std::string& args, std::string& out) {
+  std::string cmd = "'" + kProgram + "' " + args + " </dev/null 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  size_t n;
+  out.clear();
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct ProgramTest : ::testing::Test {
+  void SetUp() override {
+    if (!std::filesystem::exists(kProgram)) GTEST_SKIP() << kProgram << " is not built";
+  }
+};
+
+}  // namespace
+
+TEST_F(ProgramTest, HelpListsEveryFlag) {
+  std::string out;
+  ASSERT_EQ(RunProgram("--help", out), 0);
+  for (const char* flag : {"--headless", "--seed", "--data-dir", "--frames", "--content", "--window", "--fullscreen",
+                           "--screenshot", "--at", "--quiet", "--help"})
+    EXPECT_NE(out.find(flag), std::string::npos) << flag;
+}
+
+TEST_F(ProgramTest, HeadlessRunExitsCleanlyAndKeepsItsData) {
+  plumbo_test::TempDir dir;
+  std::string out;
+  ASSERT_EQ(RunProgram("--headless --frames 30 --quiet --data-dir '" + dir.path() + "/d'", out), 0) << out;
+  EXPECT_TRUE(std::filesystem::exists(dir / "d/prefs.db"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "d/plumbo.log"));
+}
+
+TEST_F(ProgramTest, BadUseFailsWithAReason) {
+  plumbo_test::TempDir dir;
+  std::string out;
+  EXPECT_NE(RunProgram("--window 12", out), 0);
+  EXPECT_NE(out.find("--window"), std::string::npos) << out;
+  dir.Write("file", "x");
+  EXPECT_EQ(RunProgram("--headless --frames 1 --data-dir '" + dir.path() + "/file/sub'", out), 1) << out;
+  EXPECT_NE(out.find("data folder"), std::string::npos) << out;
+}
