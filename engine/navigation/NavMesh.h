@@ -1,0 +1,56 @@
+#pragma once
+/// Queries over the navigation meshes built in the current engine: nearest walkable point, triangulation, areas.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace eng {
+
+/// Area indices; an area mask has bit `1 << area` per area.
+namespace navarea {
+inline constexpr int kWalkable = 0, kNotWalkable = 1, kJump = 2;
+inline constexpr int kCount = 16;  // Detour keeps polygon flags in 16 bits
+inline constexpr uint32_t kAllAreas = 0xffffffffu;
+}  // namespace navarea
+
+/// A point found on a navigation mesh.
+struct NavMeshHit {
+  Vec3 position{0};
+  float distance = 0;  ///< from the query point
+  int area = 0;
+};
+
+/// The built polygons as triangles, with the area of each triangle.
+struct NavMeshTriangulation {
+  std::vector<Vec3> vertices;
+  std::vector<uint32_t> indices;
+  std::vector<int> areas;  ///< one per triangle
+};
+
+/// How a navigation mesh is voxelised; distances in metres, slope in degrees.
+struct NavMeshBuildSettings {
+  float agentRadius = 0.5f;
+  float agentHeight = 2.0f;
+  float agentMaxSlope = 45.0f;
+  float agentMaxClimb = 0.4f;
+  float cellSize = 0.1667f;
+  float cellHeight = 0.1f;
+  float minRegionArea = 2.0f;  ///< square metres; smaller islands are dropped
+};
+
+struct NavMesh {
+  /// The nearest point within `maxDistance` of `point` on polygons whose area is in `areaMask`.
+  static std::optional<NavMeshHit> SamplePosition(const Vec3& point, float maxDistance,
+                                                  uint32_t areaMask = navarea::kAllAreas);
+  /// All built meshes, as one triangle list.
+  static NavMeshTriangulation CalculateTriangulation();
+  /// Index of a named area ("Walkable", "Not Walkable", "Jump", or one added with SetAreaName), or -1.
+  static int GetAreaFromName(const std::string& name);
+  static void SetAreaName(int area, const std::string& name);
+  static std::string AreaName(int area);
+};
+
+}  // namespace eng

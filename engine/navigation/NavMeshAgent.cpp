@@ -1,0 +1,189 @@
+#include "engine/navigation/NavMeshAgent.h"
+
+#include "DetourCrowd.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/navigation/NavMeshData.h"
+#include "engine/navigation/NavigationWorld.h"
+
+namespace eng {
+
+namespace {
+
+dtCrowdAgentParams ParamsOf(const NavMeshAgent& a) {
+  dtCrowdAgentParams p{};
+  p.radius = std::max(0.01f, a.radius);
+  p.height = std::max(0.01f, a.height);
+  p.maxAcceleration = std::max(0.0f, a.acceleration);
+  p.maxSpeed = std::max(0.0f, a.speed);
+  p.collisionQueryRange = p.radius * 12;
+  p.pathOptimizationRange = p.radius * 30;
+  p.separationWeight = 2;
+  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                  DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+  p.obstacleAvoidanceType = 3;
+  p.queryFilterType = 0;
+  return p;
+}
+
+// How far from the mesh an agent may be and still be placed on it.
+Vec3 PlacementExtents(const NavMeshAgent& a) {
+  float r = std::max(0.3f, a.radius);
+  return Vec3(r, std::max(0.5f, a.height * 0.5f), r);
+}
+
+}  // namespace
+
+void NavMeshAgent::OnEnable() { NavigationWorld::Instance().AddAgent(*this); }
+
+void NavMeshAgent::OnDisable() {
+  if (NavigationWorld* w = NavigationWorld::Find()) w->RemoveAgent(*this);
+}
+
+bool NavMeshAgent::Place(const Vec3& p) {
+  Leave();
+  NavigationWorld* w = NavigationWorld::Find();
+  if (!w || !IsFinite(p)) return false;
+  Vec3 at;
+  const NavMeshData* mesh = w->Locate(p - Vec3(0, baseOffset, 0), PlacementExtents(*this), navarea::kAllAreas, at);
+  if (!mesh) return false;
+  Join(mesh, at);
+  return isOnNavMesh();
+}
+
+void NavMeshAgent::Join(const NavMeshData* mesh, const Vec3& at) {
+  auto* m = const_cast<NavMeshData*>(mesh);
+  dtCrowdAgentParams params = ParamsOf(*this);
+  int idx = m->crowd()->addAgent(&at.x, &params);
+  if (idx < 0) {
+    log::Warn("navigation: crowd is full; agent '{}' is off the mesh", name());
+    return;
+  }
+  mesh_ = m;
+  index_ = idx;
+  writtenVersion_ = transform()->version();
+  if (hasDestination_ && !stopped_) Request();
+}
+
+void NavMeshAgent::Leave() {
+  if (mesh_ && index_ >= 0) mesh_->crowd()->removeAgent(index_);
+  mesh_ = nullptr;
+  index_ = -1;
+  moving_ = false;
+}
+
+void NavMeshAgent::PushParams() {
+  dtCrowdAgentParams params = ParamsOf(*this);
+  mesh_->crowd()->updateAgentParameters(index_, &params);
+}
+
+bool NavMeshAgent::Request() {
+  Vec3 ext = PlacementExtents(*this) * 4.0f;
+  Vec3 at;
+  uint64_t ref = 0;
+  if (!mesh_->Nearest(destination_, ext, navarea::kAllAreas, at, ref)) return false;
+  destination_ = at;
+  moving_ = mesh_->crowd()->requestMoveTarget(index_, static_cast<dtPolyRef>(ref), &at.x);
+  return moving_;
+}
+
+bool NavMeshAgent::SetDestination(const Vec3& target) {
+  if (!IsFinite(target)) {
+    log::Warn("navigation: agent '{}' ignores a non-finite destination", name());
+    return false;
+  }
+  if (!isOnNavMesh()) {
+    log::Warn("navigation: SetDestination on agent '{}' that is not on a navigation mesh", name());
+    return false;
+  }
+  Vec3 previous = destination_;
+  destination_ = target;
+  hasDestination_ = true;
+  if (stopped_) return true;
+  if (!Request()) {
+    destination_ = previous;
+    return false;
+  }
+  return true;
+}
+
+void NavMeshAgent::SetStopped(bool stopped) {
+  if (stopped == stopped_) return;
+  stopped_ = stopped;
+  if (!isOnNavMesh()) return;
+  if (stopped) {
+    mesh_->crowd()->resetMoveTarget(index_);
+    moving_ = false;
+  } else if (hasDestination_) {
+    Request();
+  }
+}
+
+void NavMeshAgent::ResetPath() {
+  hasDestination_ = false;
+  moving_ = false;
+  if (isOnNavMesh()) mesh_->crowd()->resetMoveTarget(index_);
+}
+
+Vec3 NavMeshAgent::velocity() const {
+  if (!isOnNavMesh()) return Vec3(0);
+  const float* v = mesh_->crowd()->getAgent(index_)->vel;
+  return Vec3(v[0], v[1], v[2]);
+}
+
+Vec3 NavMeshAgent::nextPosition() const {
+  if (!isOnNavMesh()) return transform()->position();
+  const float* p = mesh_->crowd()->getAgent(index_)->npos;
+  return Vec3(p[0], p[1] + baseOffset, p[2]);
+}
+
+float NavMeshAgent::remainingDistance() const {
+  if (!isOnNavMesh() || !hasDestination_) return 0;
+  const dtCrowdAgent* ag = mesh_->crowd()->getAgent(index_);
+  Vec3 at(ag->npos[0], ag->npos[1], ag->npos[2]);
+  if (ag->ncorners == 0) return Distance(at, destination_);
+  // The crowd keeps only the next few corners; past them, count the straight line to the goal.
+  float d = 0;
+  Vec3 prev = at;
+  for (int i = 0; i < ag->ncorners; ++i) {
+    Vec3 c(ag->cornerVerts[3 * i], ag->cornerVerts[3 * i + 1], ag->cornerVerts[3 * i + 2]);
+    d += Distance(prev, c);
+    prev = c;
+  }
+  if (!(ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) d += Distance(prev, destination_);
+  return d;
+}
+
+bool NavMeshAgent::Warp(const Vec3& p) {
+  if (!isActiveAndEnabled()) {
+    transform()->SetPosition(p);
+    return false;
+  }
+  if (!Place(p)) {
+    log::Warn("navigation: agent '{}' cannot warp to ({}, {}, {}): no mesh there", name(), p.x, p.y, p.z);
+    return false;
+  }
+  if (updatePosition) transform()->SetPosition(nextPosition());
+  writtenVersion_ = transform()->version();
+  return true;
+}
+
+void NavMeshAgent::AfterCrowdUpdate(float dt) {
+  const dtCrowdAgent* ag = mesh_->crowd()->getAgent(index_);
+  Transform* t = transform();
+  if (moving_ && hasDestination_ && remainingDistance() <= std::max(stoppingDistance, 0.01f)) {
+    mesh_->crowd()->resetMoveTarget(index_);
+    moving_ = false;
+  }
+  if (updatePosition) {
+    Vec3 p(ag->npos[0], ag->npos[1] + baseOffset, ag->npos[2]);
+    if (IsFinite(p)) t->SetPosition(p);
+  }
+  if (updateRotation) {
+    Vec3 v(ag->vel[0], 0, ag->vel[2]);
+    if (glm::length(v) > 0.1f) t->SetRotation(RotateTowards(t->rotation(), LookRotation(v), angularSpeed * dt));
+  }
+  writtenVersion_ = t->version();
+}
+
+}  // namespace eng

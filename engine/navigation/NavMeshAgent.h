@@ -1,0 +1,64 @@
+#pragma once
+/// Moves its object over a navigation mesh with a Detour crowd agent; while disabled, other code (physics) does.
+#include <cstdint>
+#include <limits>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace eng {
+
+class NavMeshData;
+
+class NavMeshAgent : public Component {
+ public:
+  // Movement settings; changes apply from the next frame.
+  float speed = 3.5f;
+  float acceleration = 8.0f;
+  float angularSpeed = 120.0f;  ///< degrees per second
+  float stoppingDistance = 0.0f;
+  float radius = 0.5f;
+  float height = 2.0f;
+  float baseOffset = 0.0f;
+  /// Whether the agent writes the object's position and rotation.
+  bool updatePosition = true;
+  bool updateRotation = true;
+
+  /// Snaps `target` to the mesh and heads there; false when off the mesh or the target has no mesh nearby.
+  bool SetDestination(const Vec3& target);
+  const Vec3& destination() const { return destination_; }
+  bool hasPath() const { return moving_; }
+  bool isStopped() const { return stopped_; }
+  void SetStopped(bool stopped);
+  bool isOnNavMesh() const { return index_ >= 0; }
+  Vec3 velocity() const;
+  /// Position the agent simulates (equals the object's position while updatePosition is on).
+  Vec3 nextPosition() const;
+  /// Path length left to the destination; 0 without one.
+  float remainingDistance() const;
+  /// Moves the agent to `p` (snapped to the mesh); false when no mesh is near.
+  bool Warp(const Vec3& p);
+  void ResetPath();
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+  // Internal to the navigation module.
+  void Join(const NavMeshData* mesh, const Vec3& at);
+  void Leave();
+  void PushParams();
+  void AfterCrowdUpdate(float dt);
+  bool Place(const Vec3& p);
+  NavMeshData* mesh_ = nullptr;
+  int index_ = -1;
+  uint64_t writtenVersion_ = ~0ull;
+
+ private:
+  bool Request();
+  Vec3 destination_{0};
+  bool hasDestination_ = false;
+  bool moving_ = false;
+  bool stopped_ = false;
+};
+
+}  // namespace eng

@@ -1,0 +1,268 @@
+#include "engine/navigation/NavMeshData.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "DetourCrowd.h"
+#include "DetourNavMesh.h"
+#include "DetourNavMeshBuilder.h"
+#include "DetourNavMeshQuery.h"
+#include "Recast.h"
+#include "engine/core/Log.h"
+
+namespace eng {
+
+namespace {
+
+// Recast's area 0 means "no walkable surface"; walkable area `a` is stored as a + 1.
+unsigned char ToRecastArea(int area) {
+  if (area == navarea::kNotWalkable || area < 0 || area >= navarea::kCount) return RC_NULL_AREA;
+  return static_cast<unsigned char>(area + 1);
+}
+int FromRecastArea(unsigned char a) { return a == RC_NULL_AREA ? navarea::kNotWalkable : a - 1; }
+
+// Recast reports problems through its context; forward errors to the engine log.
+class BuildContext : public rcContext {
+ public:
+  BuildContext() : rcContext(true) {}
+
+ protected:
+  void doLog(const rcLogCategory category, const char* msg, const int len) override {
+    if (category == RC_LOG_ERROR) log::Error("navigation: recast: {}", std::string(msg, len));
+  }
+};
+
+template <class T, void (*Free)(T*)>
+struct Freer {
+  void operator()(T* p) const { Free(p); }
+};
+using Heightfield = std::unique_ptr<rcHeightfield, Freer<rcHeightfield, rcFreeHeightField>>;
+using Compact = std::unique_ptr<rcCompactHeightfield, Freer<rcCompactHeightfield, rcFreeCompactHeightfield>>;
+using Contours = std::unique_ptr<rcContourSet, Freer<rcContourSet, rcFreeContourSet>>;
+using PolyMesh = std::unique_ptr<rcPolyMesh, Freer<rcPolyMesh, rcFreePolyMesh>>;
+using DetailMesh = std::unique_ptr<rcPolyMeshDetail, Freer<rcPolyMeshDetail, rcFreePolyMeshDetail>>;
+
+dtQueryFilter FilterFor(uint32_t areaMask) {
+  dtQueryFilter f;
+  f.setIncludeFlags(static_cast<unsigned short>(areaMask & 0xffffu));
+  f.setExcludeFlags(0);
+  return f;
+}
+
+}  // namespace
+
+void NavMeshSource::Add(const Vec3& a, const Vec3& b, const Vec3& c, int area) {
+  int base = static_cast<int>(vertices.size() / 3);
+  for (const Vec3& v : {a, b, c}) vertices.insert(vertices.end(), {v.x, v.y, v.z});
+  triangles.insert(triangles.end(), {base, base + 1, base + 2});
+  areas.push_back(static_cast<unsigned char>(std::clamp(area, 0, 255)));
+}
+
+NavMeshData::NavMeshData() = default;
+NavMeshData::~NavMeshData() { Clear(); }
+
+void NavMeshData::Clear() {
+  dtFreeCrowd(crowd_);
+  dtFreeNavMeshQuery(query_);
+  dtFreeNavMesh(nav_);
+  crowd_ = nullptr;
+  query_ = nullptr;
+  nav_ = nullptr;
+  tris_ = {};
+  polys_ = 0;
+}
+
+bool NavMeshData::Build(const NavMeshSource& src, const std::vector<NavMeshAreaBox>& boxes,
+                        const NavMeshBuildSettings& s) {
+  Clear();
+  settings_ = s;
+  const int nverts = static_cast<int>(src.vertices.size() / 3);
+  const int ntris = static_cast<int>(src.triangles.size() / 3);
+  if (ntris == 0) {
+    log::Warn("navigation: no source triangles; the navigation mesh is empty");
+    return false;
+  }
+  if (!(s.cellSize > 0) || !(s.cellHeight > 0) || !(s.agentHeight > 0) || !(s.agentRadius >= 0) ||
+      !(s.agentMaxClimb >= 0)) {
+    log::Warn("navigation: invalid build settings (cell {} x {}, agent {} x {}); the navigation mesh is empty",
+              s.cellSize, s.cellHeight, s.agentRadius, s.agentHeight);
+    return false;
+  }
+  BuildContext ctx;
+  rcConfig cfg;
+  std::memset(&cfg, 0, sizeof(cfg));
+  cfg.cs = s.cellSize;
+  cfg.ch = s.cellHeight;
+  cfg.walkableSlopeAngle = std::clamp(s.agentMaxSlope, 0.0f, 90.0f);
+  cfg.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / cfg.ch));
+  cfg.walkableClimb = static_cast<int>(std::floor(s.agentMaxClimb / cfg.ch));
+  cfg.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / cfg.cs));
+  cfg.maxEdgeLen = static_cast<int>(12.0f / cfg.cs);
+  cfg.maxSimplificationError = 1.3f;
+  cfg.minRegionArea = static_cast<int>(s.minRegionArea / (cfg.cs * cfg.cs));
+  cfg.mergeRegionArea = 400;
+  cfg.maxVertsPerPoly = 6;
+  cfg.detailSampleDist = cfg.cs * 6;
+  cfg.detailSampleMaxError = cfg.ch;
+  rcCalcBounds(src.vertices.data(), nverts, cfg.bmin, cfg.bmax);
+  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+  if (cfg.width <= 0 || cfg.height <= 0 || static_cast<int64_t>(cfg.width) * cfg.height > 64ll * 1024 * 1024) {
+    log::Warn("navigation: source bounds give a {} x {} grid; the navigation mesh is empty", cfg.width, cfg.height);
+    return false;
+  }
+
+  // Areas: slope first (steep faces are never walkable), then the authored area.
+  std::vector<unsigned char> areas(ntris);
+  const float minUp = std::cos(cfg.walkableSlopeAngle * kDeg2Rad);
+  for (int i = 0; i < ntris; ++i) {
+    const float* a = &src.vertices[3 * src.triangles[3 * i]];
+    const float* b = &src.vertices[3 * src.triangles[3 * i + 1]];
+    const float* c = &src.vertices[3 * src.triangles[3 * i + 2]];
+    Vec3 n = glm::cross(Vec3(c[0] - a[0], c[1] - a[1], c[2] - a[2]), Vec3(b[0] - a[0], b[1] - a[1], b[2] - a[2]));
+    float len = glm::length(n);
+    bool walkable = len > 1e-12f && std::abs(n.y / len) >= minUp;  // either winding
+    areas[i] = walkable ? ToRecastArea(src.areas[i]) : RC_NULL_AREA;
+  }
+
+  Heightfield hf(rcAllocHeightfield());
+  if (!hf || !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch) ||
+      !rcRasterizeTriangles(&ctx, src.vertices.data(), nverts, src.triangles.data(), areas.data(), ntris, *hf,
+                            cfg.walkableClimb)) {
+    log::Error("navigation: rasterisation failed");
+    return false;
+  }
+  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *hf);
+  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf);
+  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *hf);
+  Compact chf(rcAllocCompactHeightfield());
+  if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf)) {
+    log::Error("navigation: compact heightfield failed");
+    return false;
+  }
+  hf.reset();
+  // Volumes before erosion, so holes they cut widen by the agent radius like any other edge.
+  for (const NavMeshAreaBox& box : boxes) {
+    Vec3 lo = glm::min(box.min, box.max), hi = glm::max(box.min, box.max);
+    rcMarkBoxArea(&ctx, &lo.x, &hi.x, ToRecastArea(box.area), *chf);
+  }
+  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) || !rcBuildDistanceField(&ctx, *chf) ||
+      !rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) {
+    log::Error("navigation: region build failed");
+    return false;
+  }
+  Contours cset(rcAllocContourSet());
+  if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) {
+    log::Error("navigation: contour build failed");
+    return false;
+  }
+  PolyMesh pmesh(rcAllocPolyMesh());
+  if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) {
+    log::Error("navigation: polygon mesh build failed");
+    return false;
+  }
+  DetailMesh dmesh(rcAllocPolyMeshDetail());
+  if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh)) {
+    log::Error("navigation: detail mesh build failed");
+    return false;
+  }
+  if (pmesh->npolys == 0) {
+    log::Warn("navigation: the source has no walkable surface; the navigation mesh is empty");
+    return false;
+  }
+  // Detour's filters test polygon flags, not areas: one flag bit per area.
+  for (int i = 0; i < pmesh->npolys; ++i) {
+    int area = FromRecastArea(pmesh->areas[i]);
+    pmesh->flags[i] = static_cast<unsigned short>(area < navarea::kCount ? 1u << area : 0);
+  }
+
+  dtNavMeshCreateParams params;
+  std::memset(&params, 0, sizeof(params));
+  params.verts = pmesh->verts;
+  params.vertCount = pmesh->nverts;
+  params.polys = pmesh->polys;
+  params.polyAreas = pmesh->areas;
+  params.polyFlags = pmesh->flags;
+  params.polyCount = pmesh->npolys;
+  params.nvp = pmesh->nvp;
+  params.detailMeshes = dmesh->meshes;
+  params.detailVerts = dmesh->verts;
+  params.detailVertsCount = dmesh->nverts;
+  params.detailTris = dmesh->tris;
+  params.detailTriCount = dmesh->ntris;
+  params.walkableHeight = s.agentHeight;
+  params.walkableRadius = s.agentRadius;
+  params.walkableClimb = s.agentMaxClimb;
+  rcVcopy(params.bmin, pmesh->bmin);
+  rcVcopy(params.bmax, pmesh->bmax);
+  params.cs = cfg.cs;
+  params.ch = cfg.ch;
+  params.buildBvTree = true;
+  unsigned char* data = nullptr;
+  int size = 0;
+  if (!dtCreateNavMeshData(&params, &data, &size)) {
+    log::Error("navigation: detour data build failed ({} polygons)", pmesh->npolys);
+    return false;
+  }
+  nav_ = dtAllocNavMesh();
+  if (!nav_ || dtStatusFailed(nav_->init(data, size, DT_TILE_FREE_DATA))) {
+    dtFree(data);
+    log::Error("navigation: detour mesh init failed");
+    Clear();
+    return false;
+  }
+  query_ = dtAllocNavMeshQuery();
+  crowd_ = dtAllocCrowd();
+  if (!query_ || dtStatusFailed(query_->init(nav_, 4096)) || !crowd_ ||
+      !crowd_->init(256, std::max(s.agentRadius, 0.1f) * 4, nav_)) {
+    log::Error("navigation: detour query or crowd init failed");
+    Clear();
+    return false;
+  }
+  polys_ = pmesh->npolys;
+
+  // Triangulation from the detail mesh (the polygons with their heights restored).
+  const dtNavMesh* cnav = nav_;
+  const dtMeshTile* tile = cnav->getTile(0);
+  for (int p = 0; tile && p < tile->header->polyCount; ++p) {
+    const dtPoly& poly = tile->polys[p];
+    if (poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION) continue;
+    const dtPolyDetail& pd = tile->detailMeshes[p];
+    int area = FromRecastArea(poly.getArea());
+    for (int t = 0; t < pd.triCount; ++t) {
+      const unsigned char* tv = &tile->detailTris[(pd.triBase + t) * 4];
+      for (int k = 0; k < 3; ++k) {
+        const float* v = tv[k] < poly.vertCount ? &tile->verts[poly.verts[tv[k]] * 3]
+                                                : &tile->detailVerts[(pd.vertBase + tv[k] - poly.vertCount) * 3];
+        tris_.indices.push_back(static_cast<uint32_t>(tris_.vertices.size()));
+        tris_.vertices.emplace_back(v[0], v[1], v[2]);
+      }
+      tris_.areas.push_back(area);
+    }
+  }
+  return true;
+}
+
+bool NavMeshData::Nearest(const Vec3& p, const Vec3& ext, uint32_t areaMask, Vec3& out, uint64_t& ref) const {
+  if (!query_) return false;
+  dtQueryFilter filter = FilterFor(areaMask);
+  dtPolyRef r = 0;
+  float pt[3];
+  dtStatus st = query_->findNearestPoly(&p.x, &ext.x, &filter, &r, pt);
+  if (dtStatusFailed(st) || !r) return false;
+  out = Vec3(pt[0], pt[1], pt[2]);
+  ref = r;
+  return true;
+}
+
+std::optional<NavMeshHit> NavMeshData::Sample(const Vec3& p, float d, uint32_t areaMask) const {
+  Vec3 pt;
+  uint64_t ref = 0;
+  if (!Nearest(p, Vec3(d, d, d), areaMask, pt, ref)) return std::nullopt;
+  float dist = Distance(p, pt);
+  if (dist > d) return std::nullopt;
+  unsigned char area = 0;
+  nav_->getPolyArea(static_cast<dtPolyRef>(ref), &area);
+  return NavMeshHit{pt, dist, FromRecastArea(area)};
+}
+
+}  // namespace eng

@@ -1,0 +1,60 @@
+#pragma once
+/// One built Detour navigation mesh with its query object and its crowd (internal to the navigation module).
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/navigation/NavMesh.h"
+
+class dtNavMesh;
+class dtNavMeshQuery;
+class dtCrowd;
+
+namespace eng {
+
+/// Triangles to build from, in world space; `areas` has one entry per triangle.
+struct NavMeshSource {
+  std::vector<float> vertices;  // x, y, z
+  std::vector<int> triangles;
+  std::vector<unsigned char> areas;
+  void Add(const Vec3& a, const Vec3& b, const Vec3& c, int area);
+};
+
+/// A box (world space, axis aligned) that gives everything inside it an area.
+struct NavMeshAreaBox {
+  Vec3 min{0}, max{0};
+  int area = navarea::kNotWalkable;
+};
+
+class NavMeshData {
+ public:
+  NavMeshData();
+  ~NavMeshData();
+  NavMeshData(const NavMeshData&) = delete;
+  NavMeshData& operator=(const NavMeshData&) = delete;
+
+  /// Builds from triangles; false (with a log line) when nothing walkable results.
+  bool Build(const NavMeshSource& src, const std::vector<NavMeshAreaBox>& boxes, const NavMeshBuildSettings& s);
+  bool valid() const { return nav_ != nullptr; }
+
+  std::optional<NavMeshHit> Sample(const Vec3& p, float maxDistance, uint32_t areaMask) const;
+  /// Nearest polygon point in a box of half extents `ext` (any area in the mask).
+  bool Nearest(const Vec3& p, const Vec3& ext, uint32_t areaMask, Vec3& out, uint64_t& ref) const;
+  const NavMeshTriangulation& triangulation() const { return tris_; }
+  const NavMeshBuildSettings& settings() const { return settings_; }
+  dtCrowd* crowd() const { return crowd_; }
+  dtNavMeshQuery* query() const { return query_; }
+  int polygonCount() const { return polys_; }
+
+ private:
+  void Clear();
+  dtNavMesh* nav_ = nullptr;
+  dtNavMeshQuery* query_ = nullptr;
+  dtCrowd* crowd_ = nullptr;
+  NavMeshTriangulation tris_;
+  NavMeshBuildSettings settings_;
+  int polys_ = 0;
+};
+
+}  // namespace eng

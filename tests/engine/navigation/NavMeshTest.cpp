@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/navigation/NavMesh.h"
+#include "engine/navigation/NavMeshAgent.h"
+#include "engine/navigation/NavMeshSurface.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/RigidBody.h"
+
+using namespace eng;
+
+namespace {
+
+constexpr float kDt = 1.0f / 60;
+constexpr uint32_t kWalkableOnly = 1u << navarea::kWalkable;
+
+GameObject* Slab(Transform* parent, const std::string& name, const Vec3& center, const Vec3& size) {
+  GameObject* g = GameObject::Create(name, parent);
+  g->transform()->SetPosition(center);
+  g->AddComponent<BoxCollider>()->SetSize(size);
+  return g;
+}
+
+// A 20 x 20 floor (top at y = 0) with a 4 x 4 hole in the middle, made of four slabs, and a "Jump" strip along
+// x in [5, 7].
+struct Stage : ::testing::Test {
+  Engine engine;
+  GameObject* root = GameObject::Create("stage");
+  NavMeshSurface* surface = root->AddComponent<NavMeshSurface>();
+  Stage() {
+    Transform* r = root->transform();
+    Slab(r, "south", {0, -0.5f, -6}, {20, 1, 8});
+    Slab(r, "north", {0, -0.5f, 6}, {20, 1, 8});
+    Slab(r, "west", {-6, -0.5f, 0}, {8, 1, 4});
+    Slab(r, "east", {6, -0.5f, 0}, {8, 1, 4});
+    surface->areaBoxes.push_back({{5, -1, -10}, {7, 1, 10}, navarea::kJump});
+  }
+  void Build() { ASSERT_TRUE(surface->BuildNavMesh()); }
+};
+
+TEST_F(Stage, SamplesOverTheHoleSnapToTheNearestEdgeWithinTheDistance) {
+  Build();
+  // The hole's edge is at |x| = 2, pushed back by the agent radius (0.5).
+  struct Case {
+    Vec3 point;
+    float distance;
+    bool found;
+  };
+  const Case cases[] = {
+      {{-8, 0, -8}, 0.5f, true},   // on the floor
+      {{-8, 1, -8}, 0.5f, false},  // 1 m above it
+      {{0, 0, 0}, 3.0f, true},     // middle of the hole: the edge is 2.5 m away
+      {{0, 0, 0}, 2.0f, false},   {{-1.5f, 0, 0}, 1.5f, true}, {{30, 0, 0}, 5.0f, false},
+  };
+  for (const Case& c : cases) {
+    auto hit = NavMesh::SamplePosition(c.point, c.distance, kWalkableOnly);
+    ASSERT_EQ(hit.has_value(), c.found) << c.point.x << "," << c.point.y << "," << c.point.z << " d " << c.distance;
+    if (!hit) continue;
+    EXPECT_LE(hit->distance, c.distance);
+    EXPECT_NEAR(hit->distance, Distance(hit->position, c.point), 1e-4f);
+    bool inHole = std::abs(hit->position.x) < 2.0f && std::abs(hit->position.z) < 2.0f;
+    EXPECT_FALSE(inHole);
+    EXPECT_NEAR(hit->position.y, 0.0f, 0.15f);
+  }
+  auto edge = NavMesh::SamplePosition({-1.5f, 0, 0}, 1.5f, kWalkableOnly);
+  EXPECT_NEAR(edge->position.x, -2.5f, 0.25f);
+}
+
+TEST_F(Stage, AreaMaskSkipsNearerPolygonsOfOtherAreas) {
+  Build();
+  const Vec3 inJump{6, 0, -8};
+  auto any = NavMesh::SamplePosition(inJump, 3.0f, navarea::kAllAreas);
+  ASSERT_TRUE(any);
+  EXPECT_LT(any->distance, 0.15f);
+  EXPECT_EQ(any->area, navarea::kJump);
+  auto walk = NavMesh::SamplePosition(inJump, 3.0f, kWalkableOnly);
+  ASSERT_TRUE(walk);
+  EXPECT_GT(walk->distance, 0.9f) << "the walkable edge of the strip is about 1 m away";
+  EXPECT_EQ(walk->area, navarea::kWalkable);
+  EXPECT_FALSE(NavMesh::SamplePosition(inJump, 0.5f, kWalkableOnly));
+}
+
+TEST_F(Stage, NotWalkableVolumeCutsAHole) {
+  surface->areaBoxes.push_back({{-9, -1, 6}, {-5, 1, 9}, navarea::kNotWalkable});
+  Build();
+  const Vec3 inside{-7, 0, 7.5f};
+  auto hit = NavMesh::SamplePosition(inside, 4.0f, navarea::kAllAreas);
+  ASSERT_TRUE(hit);
+  EXPECT_GT(hit->distance, 1.0f);
+  EXPECT_FALSE(NavMesh::SamplePosition(inside, 1.0f, navarea::kAllAreas));
+}
+
+TEST_F(Stage, TaggedGeometryTakesItsArea) {
+  root->transform()->Find("west")->gameObject()->SetTag("Lava");
+  root->transform()->Find("south")->gameObject()->SetTag("Bridge");
+  surface->tagAreas = {{"Lava", navarea::kNotWalkable}, {"Bridge", navarea::kJump}};
+  Build();
+  EXPECT_FALSE(NavMesh::SamplePosition({-6, 0, 0}, 1.0f, navarea::kAllAreas)) << "the west slab is not walkable";
+  auto south = NavMesh::SamplePosition({-6, 0, -6}, 0.3f, navarea::kAllAreas);
+  ASSERT_TRUE(south);
+  EXPECT_EQ(south->area, navarea::kJump);
+  EXPECT_FALSE(NavMesh::SamplePosition({-6, 0, -6}, 0.3f, kWalkableOnly));
+  auto north = NavMesh::SamplePosition({-6, 0, 6}, 0.3f, kWalkableOnly);
+  ASSERT_TRUE(north);
+  EXPECT_EQ(north->area, navarea::kWalkable);
+}
+
+TEST_F(Stage, TriangulationCoversTheFloorButNotTheHole) {
+  Build();
+  NavMeshTriangulation t = NavMesh::CalculateTriangulation();
+  ASSERT_FALSE(t.indices.empty());
+  ASSERT_EQ(t.indices.size(), t.areas.size() * 3);
+  float area[3] = {0, 0, 0};
+  for (size_t i = 0; i < t.areas.size(); ++i) {
+    Vec3 a = t.vertices[t.indices[3 * i]], b = t.vertices[t.indices[3 * i + 1]], c = t.vertices[t.indices[3 * i + 2]];
+    Vec3 mid = (a + b + c) / 3.0f;
+    EXPECT_FALSE(std::abs(mid.x) < 2 && std::abs(mid.z) < 2) << "triangle in the hole";
+    EXPECT_NEAR(mid.y, 0, 0.15f);
+    ASSERT_GE(t.areas[i], 0);
+    ASSERT_LT(t.areas[i], 3);
+    area[t.areas[i]] += 0.5f * glm::length(glm::cross(b - a, c - a));
+  }
+  // 19 x 19 after erosion, minus the 5 x 5 eroded hole, give or take one cell (0.17 m) along the 92 m of outline;
+  // the Jump strip is 2 x 19 of it.
+  EXPECT_NEAR(area[navarea::kWalkable] + area[navarea::kJump], 19 * 19 - 5 * 5, 92 * 0.17f);
+  EXPECT_NEAR(area[navarea::kJump], 2 * 19, 3.0f);
+  EXPECT_EQ(area[navarea::kNotWalkable], 0);
+}
+
+TEST(NavMeshBuild, AreaNames) {
+  EXPECT_EQ(NavMesh::GetAreaFromName("Walkable"), 0);
+  EXPECT_EQ(NavMesh::GetAreaFromName("Not Walkable"), 1);
+  EXPECT_EQ(NavMesh::GetAreaFromName("Jump"), 2);
+  EXPECT_EQ(NavMesh::GetAreaFromName("Lava"), -1);
+}
+
+TEST(NavMeshBuild, NothingWalkableGivesAnEmptyMeshAndNoHits) {
+  Engine engine;
+  int warnings = 0;
+  int id = log::AddListener(log::Level::Warning, [&](log::Level, const std::string&) { ++warnings; });
+  GameObject* empty = GameObject::Create("empty");
+  auto* s1 = empty->AddComponent<NavMeshSurface>();
+  EXPECT_FALSE(s1->BuildNavMesh());
+  GameObject* wall = GameObject::Create("wall");
+  Slab(wall->transform(), "pane", {0, 5, 0}, {10, 10, 0.2f});
+  wall->GetComponentInChildren<BoxCollider>()->SetSize({10, 10, 0.01f});
+  auto* s2 = wall->AddComponent<NavMeshSurface>();
+  s2->settings.agentHeight = 2;
+  EXPECT_FALSE(s2->BuildNavMesh());
+  GameObject* odd = GameObject::Create("odd");
+  auto* s3 = odd->AddComponent<NavMeshSurface>();
+  s3->AddTriangles({{0, 0, 0}, {1, 0, 0}}, {0, 1, 5});
+  EXPECT_FALSE(s3->BuildNavMesh());
+  log::RemoveListener(id);
+  EXPECT_GE(warnings, 3);
+  EXPECT_FALSE(NavMesh::SamplePosition({0, 0, 0}, 10));
+  EXPECT_FALSE(NavMesh::SamplePosition({0, 0, 0}, -1));
+  EXPECT_TRUE(NavMesh::CalculateTriangulation().indices.empty());
+}
+
+TEST(NavMeshBuild, DynamicBodiesAreNotGeometryButGivenTrianglesAre) {
+  Engine engine;
+  GameObject* root = GameObject::Create("root");
+  auto* surface = root->AddComponent<NavMeshSurface>();
+  Slab(root->transform(), "crate", {0, 0.5f, 0}, {4, 1, 4})->AddComponent<RigidBody>();
+  surface->AddTriangles({{-5, 2, -5}, {5, 2, -5}, {5, 2, 5}, {-5, 2, 5}}, {0, 2, 1, 0, 3, 2});
+  ASSERT_TRUE(surface->BuildNavMesh());
+  auto hit = NavMesh::SamplePosition({0, 2, 0}, 0.3f);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->position.y, 2.0f, 0.15f);
+  EXPECT_FALSE(NavMesh::SamplePosition({0, 1, 0}, 0.3f)) << "the crate top is not on the mesh";
+}
+
+// ---------------------------------------------------------------- agents
+
+struct Agents : Stage {
+  NavMeshAgent* Spawn(const Vec3& at) {
+    GameObject* g = GameObject::Create("bot");
+    g->transform()->SetPosition(at);
+    auto* a = g->AddComponent<NavMeshAgent>();
+    a->speed = 5;
+    a->acceleration = 20;
+    a->radius = 0.4f;
+    return a;
+  }
+  void Run(float seconds) { engine.RunSeconds(seconds, kDt); }
+};
+
+TEST_F(Agents, ReachesItsDestinationAroundTheHole) {
+  Build();
+  NavMeshAgent* a = Spawn({-3, 0, 0});
+  ASSERT_TRUE(a->isOnNavMesh());
+  ASSERT_TRUE(a->SetDestination({3, 0, 0.3f}));
+  engine.Frame(kDt);
+  EXPECT_GT(a->remainingDistance(), 6.0f) << "the path goes around the hole";
+  Vec3 start = a->transform()->position();
+  Run(0.5f);
+  EXPECT_GT(glm::length(a->velocity()), 1.0f);
+  EXPECT_GT(Distance(a->transform()->position(), start), 1.0f) << "the agent drives its object";
+  bool crossedHole = false;
+  for (int i = 0; i < 600 && a->remainingDistance() > 0.05f; ++i) {
+    engine.Frame(kDt);
+    Vec3 p = a->transform()->position();
+    crossedHole |= std::abs(p.x) < 1.9f && std::abs(p.z) < 1.9f;
+  }
+  EXPECT_FALSE(crossedHole);
+  EXPECT_LT(Distance(a->transform()->position(), Vec3(3, 0, 0.3f)), 0.3f);
+  Run(0.5f);
+  EXPECT_LT(glm::length(a->velocity()), 0.2f);
+}
+
+TEST_F(Agents, StopAndResume) {
+  Build();
+  NavMeshAgent* a = Spawn({-8, 0, -8});
+  ASSERT_TRUE(a->SetDestination({8, 0, -8}));
+  Run(0.5f);
+  // From facing +z, at 120 degrees a second: 60 degrees turned after half a second, done after 0.75 s.
+  EXPECT_NEAR(a->transform()->forward().x, std::sin(60 * kDeg2Rad), 0.05f);
+  Run(0.5f);
+  EXPECT_GT(a->transform()->forward().x, 0.99f) << "the agent turns to face where it goes";
+  a->SetStopped(true);
+  Run(1.0f);
+  Vec3 held = a->transform()->position();
+  Run(0.5f);
+  EXPECT_LT(Distance(a->transform()->position(), held), 0.01f);
+  a->SetStopped(false);
+  Run(5.0f);
+  EXPECT_LT(Distance(a->transform()->position(), Vec3(8, 0, -8)), 0.3f);
+}
+
+TEST_F(Agents, PushedOffTheMeshReportsOffMesh) {
+  Build();
+  NavMeshAgent* a = Spawn({-8, 0, -8});
+  ASSERT_TRUE(a->isOnNavMesh());
+  // Knock-back: the agent is switched off, something else moves the object off the stage, then it is back on.
+  a->SetEnabled(false);
+  EXPECT_FALSE(a->isOnNavMesh());
+  a->transform()->SetPosition({-15, -3, -8});
+  a->SetEnabled(true);
+  EXPECT_FALSE(a->isOnNavMesh());
+  EXPECT_FALSE(a->SetDestination({8, 0, 8}));
+  // Moved back by code while enabled: it stays off until warped.
+  EXPECT_TRUE(a->Warp({-7, 0, -7}));
+  EXPECT_TRUE(a->isOnNavMesh());
+  // Moved away by code while enabled: it leaves the mesh on the next frame.
+  a->transform()->SetPosition({0, 0, 0});
+  engine.Frame(kDt);
+  EXPECT_FALSE(a->isOnNavMesh());
+  EXPECT_EQ(a->transform()->position(), Vec3(0, 0, 0)) << "an agent off the mesh does not move its object";
+}
+
+TEST_F(Agents, UpdatePositionOffLeavesTheTransform) {
+  Build();
+  NavMeshAgent* a = Spawn({-8, 0, -8});
+  a->updatePosition = false;
+  ASSERT_TRUE(a->SetDestination({8, 0, -8}));
+  Run(1.0f);
+  EXPECT_EQ(a->transform()->position(), Vec3(-8, 0, -8));
+  EXPECT_GT(a->nextPosition().x, -6.0f);
+}
+
+TEST_F(Agents, AgentsWaitingForAMeshJoinWhenItIsBuilt) {
+  NavMeshAgent* a = Spawn({-8, 0, -8});
+  EXPECT_FALSE(a->isOnNavMesh());
+  Build();
+  EXPECT_TRUE(a->isOnNavMesh());
+  surface->RemoveData();
+  EXPECT_FALSE(a->isOnNavMesh());
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "engine/physics/Physics.h"
+#include "tests/engine/physics/PhysicsTestUtil.h"
+
+using namespace eng;
+using namespace physics_test;
+
+namespace {
+
+// Along +x: a trigger at 2, a wall on layer "Stage" at 5, a wall on "Default" at 8, a body sphere at 11.
+struct Corridor : ::testing::Test {
+  World w;
+  GameObject* trigger = Box("trigger", {2, 0, 0}, {1, 4, 4}, true);
+  GameObject* stage = Box("stage", {5, 0, 0}, {1, 4, 4});
+  GameObject* plain = Box("plain", {8, 0, 0}, {1, 4, 4});
+  GameObject* ball = Ball("ball", {11, 0, 0}, 0.5f, true);
+  Corridor() { stage->SetLayer(layer::kStage); }
+  static std::string NameOf(const std::optional<RaycastHit>& h) { return h ? h->collider->name() : "none"; }
+};
+
+TEST_F(Corridor, RaycastHonoursMasksTriggersAndDistance) {
+  struct Case {
+    uint32_t mask;
+    QueryTriggerInteraction q;
+    float distance;
+    const char* expect;
+  };
+  const uint32_t stageOnly = layers::Bit(layer::kStage);
+  const Case cases[] = {
+      {layers::kEverything, QueryTriggerInteraction::Collide, 100, "trigger"},
+      {layers::kEverything, QueryTriggerInteraction::Ignore, 100, "stage"},
+      {~stageOnly, QueryTriggerInteraction::Ignore, 100, "plain"},
+      {stageOnly, QueryTriggerInteraction::Collide, 100, "stage"},
+      {stageOnly, QueryTriggerInteraction::Collide, 4.0f, "none"},  // wall face at 4.5
+      {layers::Bit(layer::kWater), QueryTriggerInteraction::Collide, 100, "none"},
+  };
+  for (const Case& c : cases) {
+    auto hit = Physics::Raycast({0, 0, 0}, {1, 0, 0}, c.distance, c.mask, c.q);
+    EXPECT_EQ(NameOf(hit), c.expect) << "mask " << c.mask << " distance " << c.distance;
+  }
+}
+
+TEST_F(Corridor, RaycastReportsPointNormalAndDistance) {
+  auto hit = Physics::Raycast({0, 1, 0}, {2, 0, 0}, 100, layers::kEverything, QueryTriggerInteraction::Ignore);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->distance, 4.5f, 1e-3f);
+  EXPECT_NEAR(hit->point.x, 4.5f, 1e-3f);
+  EXPECT_NEAR(hit->point.y, 1.0f, 1e-3f);
+  EXPECT_NEAR(hit->normal.x, -1.0f, 1e-3f);
+}
+
+TEST_F(Corridor, RaycastAllIsSortedAndFiltered) {
+  auto all = Physics::RaycastAll({0, 0, 0}, {1, 0, 0}, 100, layers::kEverything, QueryTriggerInteraction::Collide);
+  std::vector<std::string> names;
+  for (auto& h : all) names.push_back(h.collider->name());
+  EXPECT_EQ(names, (std::vector<std::string>{"trigger", "stage", "plain", "ball"}));
+  for (size_t i = 1; i < all.size(); ++i) EXPECT_LE(all[i - 1].distance, all[i].distance);
+  EXPECT_EQ(all.back().rigidbody(), ball->GetComponent<RigidBody>());
+  auto solid = Physics::RaycastAll({0, 0, 0}, {1, 0, 0}, 100, layers::kEverything, QueryTriggerInteraction::Ignore);
+  EXPECT_EQ(solid.size(), 3u);
+}
+
+TEST_F(Corridor, SphereAndBoxCastsHitWhatARayMisses) {
+  // 2.2 above the axis: a ray passes over the 4 m tall walls' edge only if they were shorter; use the ball.
+  auto ray = Physics::Raycast({9, 0.8f, 0}, {1, 0, 0}, 100, layers::kEverything, QueryTriggerInteraction::Ignore);
+  EXPECT_EQ(NameOf(ray), "none");
+  auto sphere =
+      Physics::SphereCast({9, 0.8f, 0}, 0.5f, {1, 0, 0}, 100, layers::kEverything, QueryTriggerInteraction::Ignore);
+  EXPECT_EQ(NameOf(sphere), "ball");
+  auto box = Physics::BoxCast({9, 0.8f, 0}, {0.4f, 0.4f, 0.4f}, {1, 0, 0}, Identity(), 100, layers::kEverything,
+                              QueryTriggerInteraction::Ignore);
+  EXPECT_EQ(NameOf(box), "ball");
+  auto masked = Physics::SphereCast({0, 0, 0}, 0.2f, {1, 0, 0}, 100, layers::Bit(layer::kStage),
+                                    QueryTriggerInteraction::Collide);
+  ASSERT_TRUE(masked);
+  EXPECT_EQ(masked->collider->name(), "stage");
+  EXPECT_NEAR(masked->distance, 4.3f, 0.02f);
+}
+
+TEST_F(Corridor, OverlapSphereFindsEachColliderOnce) {
+  auto names = [](const std::vector<Collider*>& v) {
+    std::vector<std::string> n;
+    for (Collider* c : v) n.push_back(c->name());
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  EXPECT_EQ(names(Physics::OverlapSphere({3.5f, 0, 0}, 1.2f)), (std::vector<std::string>{"stage", "trigger"}));
+  EXPECT_EQ(names(Physics::OverlapSphere({3.5f, 0, 0}, 1.2f, layers::kEverything, QueryTriggerInteraction::Ignore)),
+            (std::vector<std::string>{"stage"}));
+  EXPECT_EQ(names(Physics::OverlapSphere({11, 0, 0}, 0.1f)), (std::vector<std::string>{"ball"}));
+  EXPECT_TRUE(Physics::OverlapSphere({20, 0, 0}, 1.0f).empty());
+}
+
+TEST_F(Corridor, BadQueriesFindNothing) {
+  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {1, 0, 0}, -1.0f));
+  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 0}, 10.0f));
+  EXPECT_FALSE(Physics::SphereCast({0, 0, 0}, -0.5f, {1, 0, 0}, 10.0f));
+  EXPECT_FALSE(Physics::BoxCast({0, 0, 0}, {0, 1, 1}, {1, 0, 0}));
+  EXPECT_TRUE(Physics::RaycastAll({0, 0, 0}, {1, 0, 0}, -3.0f).empty());
+  EXPECT_TRUE(Physics::OverlapSphere({0, 0, 0}, -1.0f).empty());
+}
+
+TEST_F(Corridor, DisabledAndMovedCollidersAreSeenAtOnce) {
+  stage->GetComponent<Collider>()->SetEnabled(false);
+  auto hit = Physics::Raycast({0, 0, 0}, {1, 0, 0}, 100, layers::kEverything, QueryTriggerInteraction::Ignore);
+  EXPECT_EQ(NameOf(hit), "plain");
+  plain->transform()->SetPosition({8, 50, 0});
+  w.Step();
+  hit = Physics::Raycast({0, 0, 0}, {1, 0, 0}, 100, layers::kEverything, QueryTriggerInteraction::Ignore);
+  EXPECT_EQ(NameOf(hit), "ball");
+}
+
+TEST(Layers, NamesAndIndices) {
+  const std::pair<int, const char*> known[] = {
+      {0, "Default"}, {1, "TransparentFX"}, {2, "Ignore Raycast"},   {4, "Water"},
+      {5, "UI"},      {9, "Ragdoll"},       {13, "Ground"},          {15, "CameraSample"},
+      {18, "Stage"},  {22, "Podium"},       {layer::kDeath, "Death"}};
+  for (auto [i, n] : known) {
+    EXPECT_EQ(PhysicsWorld::LayerToName(i), n);
+    EXPECT_EQ(PhysicsWorld::NameToLayer(n), i);
+  }
+  EXPECT_EQ(PhysicsWorld::NameToLayer("No Such Layer"), -1);
+  EXPECT_EQ(PhysicsWorld::LayerToName(40), "");
+  EXPECT_EQ(PhysicsWorld::GetMask({"Ground", "Stage"}), (1u << 13) | (1u << 18));
+}
+
+TEST(Layers, MatrixIsSymmetric) {
+  World w;
+  w.physics.IgnoreLayerCollision(3, 7, true);
+  EXPECT_TRUE(w.physics.GetIgnoreLayerCollision(7, 3));
+  EXPECT_FALSE(w.physics.CollisionMask(3) & (1u << 7));
+  EXPECT_FALSE(w.physics.CollisionMask(7) & (1u << 3));
+  w.physics.IgnoreLayerCollision(7, 3, false);
+  EXPECT_FALSE(w.physics.GetIgnoreLayerCollision(3, 7));
+}
+
+}  // namespace
