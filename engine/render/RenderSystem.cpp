@@ -1,0 +1,139 @@
+#include "engine/render/RenderSystem.h"
+
+#include <epoxy/gl.h>
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Screen.h"
+
+namespace eng {
+namespace {
+RenderSystem* gInstance = nullptr;
+}
+
+RenderSystem::RenderSystem() { gInstance = this; }
+RenderSystem::~RenderSystem() {
+  if (gInstance == this) gInstance = nullptr;
+}
+RenderSystem* RenderSystem::Instance() { return gInstance; }
+
+void RenderSystem::AddOverlay(RenderOverlay* o) {
+  if (std::find(overlays_.begin(), overlays_.end(), o) == overlays_.end()) overlays_.push_back(o);
+}
+void RenderSystem::RemoveOverlay(RenderOverlay* o) {
+  overlays_.erase(std::remove(overlays_.begin(), overlays_.end(), o), overlays_.end());
+}
+
+std::vector<Renderer*> RenderSystem::Collect(const Camera& cam) const {
+  struct Item {
+    Renderer* r;
+    int queue;
+    float depth;
+  };
+  std::vector<Item> items;
+  const Mat4 w2c = cam.worldToCameraMatrix();
+  for (Renderer* r : Renderer::all()) {
+    if (r->forceHidden || !r->isActiveAndEnabled()) continue;
+    if (!(cam.cullingMask & (1u << r->gameObject()->layer()))) continue;
+    const float z = (w2c * Vec4(r->sortPoint(), 1.0f)).z;
+    items.push_back({r, r->renderQueue(), z});
+  }
+  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    if (a.queue != b.queue) return a.queue < b.queue;
+    // Opaque: near first (cheap depth rejection); transparent: far first (correct blending).
+    return a.queue < 2500 ? a.depth < b.depth : a.depth > b.depth;
+  });
+  std::vector<Renderer*> out;
+  out.reserve(items.size());
+  for (const Item& i : items) out.push_back(i.r);
+  return out;
+}
+
+void RenderSystem::RenderCamera(Camera& cam) {
+  if (cam.targetTexture)
+    cam.targetTexture->BindTarget();
+  else
+    glBindFramebuffer(GL_FRAMEBUFFER, Screen::mainFramebuffer());
+  const Rect px = cam.pixelRect();
+  glViewport(int(px.x), int(px.y), int(px.width), int(px.height));
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(int(px.x), int(px.y), int(px.width), int(px.height));
+  glDepthMask(GL_TRUE);
+  if (cam.clearFlags == CameraClear::SolidColor) {
+    glClearColor(cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b, cam.backgroundColor.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  } else if (cam.clearFlags == CameraClear::DepthOnly) {
+    glClear(GL_DEPTH_BUFFER_BIT);
+  }
+  glDisable(GL_SCISSOR_TEST);
+  // Meshes are wound clockwise seen from the front (left-handed world).
+  glFrontFace(GL_CW);
+  glCullFace(GL_BACK);
+
+  DrawContext ctx;
+  ctx.camera = &cam;
+  ctx.view = cam.viewMatrix();
+  ctx.projection = cam.projectionMatrix();
+  ctx.viewProj = ctx.projection * ctx.view;
+  const Transform* t = cam.transform();
+  ctx.cameraPos = t->position();
+  ctx.cameraRight = t->right();
+  ctx.cameraUp = t->up();
+  ctx.cameraForward = t->forward();
+  ctx.time = Engine::Current() ? static_cast<float>(Engine::Current()->time().time) : 0.0f;
+  for (Renderer* r : Collect(cam)) {
+    r->Draw(ctx);
+    ++drawn_;
+  }
+  glBindVertexArray(0);
+}
+
+void RenderSystem::Render() {
+  if (!Screen::graphicsAvailable() || Screen::skipRendering()) return;
+  drawn_ = 0;
+  std::vector<Camera*> cams = Camera::allCameras();
+  std::stable_sort(cams.begin(), cams.end(), [](const Camera* a, const Camera* b) {
+    // Cameras drawing into textures go first so screen cameras and the interface can show them.
+    if (bool(a->targetTexture) != bool(b->targetTexture)) return bool(a->targetTexture);
+    return a->depth < b->depth;
+  });
+  if (cams.empty()) {
+    glBindFramebuffer(GL_FRAMEBUFFER, Screen::mainFramebuffer());
+    glViewport(0, 0, Screen::width(), Screen::height());
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  for (Camera* c : cams)
+    if (c->isActiveAndEnabled()) RenderCamera(*c);
+  glBindFramebuffer(GL_FRAMEBUFFER, Screen::mainFramebuffer());
+  glViewport(0, 0, Screen::width(), Screen::height());
+  for (RenderOverlay* o : std::vector<RenderOverlay*>(overlays_)) o->DrawOverlay(Screen::width(), Screen::height());
+  glBindVertexArray(0);
+}
+
+bool WritePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgba) {
+  if (w <= 0 || h <= 0 || rgba.size() < static_cast<size_t>(w) * h * 4) {
+    log::Error("Screenshot: no image to write to '{}'", path);
+    return false;
+  }
+  // The stored alpha is whatever blending left; a screenshot is opaque.
+  std::vector<uint8_t> flipped(static_cast<size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w * 4; ++x) {
+      const uint8_t v = rgba[static_cast<size_t>(h - 1 - y) * w * 4 + x];
+      flipped[static_cast<size_t>(y) * w * 4 + x] = (x % 4 == 3) ? 255 : v;
+    }
+  if (!stbi_write_png(path.c_str(), w, h, 4, flipped.data(), w * 4)) {
+    log::Error("Screenshot: cannot write '{}'", path);
+    return false;
+  }
+  log::Info("Screenshot: wrote {} ({}x{})", path, w, h);
+  return true;
+}
+
+}  // namespace eng

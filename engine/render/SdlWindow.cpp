@@ -1,0 +1,186 @@
+#include "engine/render/SdlWindow.h"
+
+#include <epoxy/gl.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Screen.h"
+#include "engine/render/SdlWindowBackend.h"
+
+namespace eng {
+
+std::unique_ptr<AppBackend> CreateSdlWindowBackend() { return std::make_unique<SdlWindow>(); }
+
+SdlWindow::~SdlWindow() { Shutdown(); }
+
+bool SdlWindow::Init(const AppOptions& opts) {
+  opts_ = opts;
+  screenshotMode_ = !opts.screenshotPath.empty();
+  const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+  // Without a display SDL's offscreen driver gives an EGL surface on Mesa (llvmpipe when there is no GPU).
+  if (noDisplay && !std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    // A stale DISPLAY (no X server behind it) should not stop screenshots: retry without a display.
+    const std::string err = SDL_GetError();
+    if (std::getenv("SDL_VIDEODRIVER") || !screenshotMode_) {
+      log::Error("Window: SDL video does not start: {}", err);
+      return false;
+    }
+    log::Warn("Window: SDL video does not start ({}); trying the offscreen driver", err);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      log::Error("Window: SDL video does not start: {}", SDL_GetError());
+      return false;
+    }
+  }
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    log::Warn("Window: game controllers unavailable: {}", SDL_GetError());
+  const char* driver = SDL_GetCurrentVideoDriver();
+  offscreen_ = driver && std::string(driver) == "offscreen";
+
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (opts.fullscreen && !screenshotMode_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (screenshotMode_) flags |= SDL_WINDOW_HIDDEN;
+  const int w = opts.windowWidth > 0 ? opts.windowWidth : 720;
+  const int h = opts.windowHeight > 0 ? opts.windowHeight : 1280;
+  window_ = SDL_CreateWindow("Plumbo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (!window_) {
+    log::Error("Window: cannot create a {}x{} window: {}", w, h, SDL_GetError());
+    Shutdown();
+    return false;
+  }
+  context_ = SDL_GL_CreateContext(window_);
+  if (!context_) {
+    log::Error("Window: no OpenGL 3.3 core context: {}", SDL_GetError());
+    Shutdown();
+    return false;
+  }
+  SDL_GL_MakeCurrent(window_, context_);
+  log::Info("Window: {} on {} ({}), video driver {}", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+            reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+            reinterpret_cast<const char*>(glGetString(GL_VENDOR)), driver ? driver : "?");
+  Screen::SetGraphicsAvailable(true);
+  UpdateDrawableSize();
+  if (screenshotMode_) {
+    // Capture through our own framebuffer so the result does not depend on the window system's buffers.
+    capture_ = RenderTexture::Create(width_, height_, 24);
+    Screen::SetMainFramebuffer(capture_->BindTarget());
+    Screen::SetSkipRendering(opts.screenshotAt > 0);
+  }
+  lastCounter_ = frameStart_ = SDL_GetPerformanceCounter();
+  return true;
+}
+
+void SdlWindow::UpdateDrawableSize() {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  if (w <= 0 || h <= 0) SDL_GetWindowSize(window_, &w, &h);
+  width_ = std::max(w, 1);
+  height_ = std::max(h, 1);
+  Screen::SetSize(width_, height_);
+  Screen::SetSafeArea(Rect{0, 0, float(width_), float(height_)});
+  if (Input* in = Input::Instance()) in->SetScreenSize(width_, height_);
+  if (capture_) {
+    capture_->Resize(width_, height_);
+    Screen::SetMainFramebuffer(capture_->BindTarget());
+  }
+}
+
+bool SdlWindow::PumpEvents(Engine&) {
+  if (!window_) return false;
+  if (Input* in = Input::Instance()) in->SetScreenSize(width_, height_);
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        quit_ = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) ReportFocus(true);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReportFocus(false);
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) ReportPause(true);
+        if (e.window.event == SDL_WINDOWEVENT_RESTORED) ReportPause(false);
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+          UpdateDrawableSize();
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+        break;
+      default:
+        break;
+    }
+    if (Input* in = Input::Instance()) in->HandleSdlEvent(e, height_);
+  }
+  return !quit_ && !screenshotDone_;
+}
+
+float SdlWindow::NextFrameTime(Engine& engine) {
+  if (screenshotMode_) {
+    // Fixed steps: the captured frame shows the same game time on every machine.
+    const float dt = opts_.frameTime > 0 ? opts_.frameTime : 1.0f / 60.0f;
+    const double next = engine.time().unscaledTime + dt;
+    Screen::SetSkipRendering(next + 1e-6 < opts_.screenshotAt);
+    return dt;
+  }
+  const uint64_t now = SDL_GetPerformanceCounter();
+  const double dt = double(now - lastCounter_) / double(SDL_GetPerformanceFrequency());
+  lastCounter_ = now;
+  frameStart_ = now;
+  return static_cast<float>(std::clamp(dt, 0.0, 0.25));
+}
+
+void SdlWindow::EndFrame(Engine& engine) {
+  if (!window_) return;
+  if (screenshotMode_) {
+    if (!Screen::skipRendering() && !screenshotDone_) {
+      glFinish();
+      WritePng(opts_.screenshotPath, capture_->width(), capture_->height(), capture_->ReadPixels());
+      Screen::SetMainFramebuffer(capture_->BindTarget());
+      screenshotDone_ = true;
+      engine.Quit();
+    }
+    return;
+  }
+  const int target = engine.time().targetFrameRate;
+  // Pacing by our own clock needs vsync off; with no target frame rate, vsync paces.
+  const int wanted = target > 0 ? 0 : 1;
+  if (wanted != swapInterval_) {
+    if (SDL_GL_SetSwapInterval(wanted) != 0 && wanted == 1) SDL_GL_SetSwapInterval(0);
+    swapInterval_ = wanted;
+  }
+  SDL_GL_SwapWindow(window_);
+  if (target > 0) {
+    const double freq = double(SDL_GetPerformanceFrequency());
+    const uint64_t due = frameStart_ + static_cast<uint64_t>(freq / target);
+    for (uint64_t now = SDL_GetPerformanceCounter(); now < due; now = SDL_GetPerformanceCounter()) {
+      const double left = double(due - now) / freq;
+      if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000));
+    }
+  }
+}
+
+void SdlWindow::Shutdown() {
+  if (capture_) capture_.reset();
+  Screen::SetMainFramebuffer(0);
+  if (context_) {
+    Screen::SetGraphicsAvailable(false);
+    SDL_GL_DeleteContext(context_);
+    context_ = nullptr;
+  }
+  if (window_) {
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+  }
+}
+
+}  // namespace eng

@@ -1,0 +1,232 @@
+// Raycasts (topmost widget, canvas groups, sorting order) and pointer events on buttons, toggles, drags and
+// text fields.
+#include <gtest/gtest.h>
+
+#include "engine/core/Engine.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+
+namespace eng {
+namespace {
+
+/// Records drags like an on-screen joystick would.
+class DragProbe : public Component, public IBeginDragHandler, public IDragHandler, public IEndDragHandler {
+ public:
+  int begins = 0, ends = 0;
+  Vec2 total{0, 0};
+  void OnBeginDrag(PointerEventData&) override { ++begins; }
+  void OnDrag(PointerEventData& e) override { total += e.delta; }
+  void OnEndDrag(PointerEventData&) override { ++ends; }
+};
+
+class EventSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Screen::SetSize(800, 600);
+    es = EventSystem::Install(engine);
+    canvas = MakeCanvas(0);
+  }
+  void TearDown() override { Screen::SetSize(720, 1280); }
+  Canvas* MakeCanvas(int order) {
+    GameObject* c = GameObject::Create("canvas");
+    c->AddComponent<RectTransform>();
+    auto* cv = c->AddComponent<Canvas>();
+    cv->scaleMode = CanvasScaleMode::ConstantPixelSize;
+    cv->sortingOrder = order;
+    return cv;
+  }
+  Image* MakeImage(const std::string& name, Transform* parent, const Rect& r) {
+    GameObject* g = GameObject::Create(name, parent);
+    auto* rt = g->AddComponent<RectTransform>();
+    rt->Set(Vec2(0), Vec2(0), Vec2(r.x, r.y), Vec2(r.width, r.height));
+    return g->AddComponent<Image>();
+  }
+  void Click(const Vec2& p) {
+    es->PointerDown(0, p);
+    es->PointerUp(0, p);
+  }
+  Engine engine;
+  EventSystem* es = nullptr;
+  Canvas* canvas = nullptr;
+};
+
+TEST_F(EventSystemTest, TopmostIsTheLastDrawnAndGroupsCanLetPointersThrough) {
+  Image* back = MakeImage("back", canvas->transform(), {0, 0, 400, 400});
+  Image* front = MakeImage("front", canvas->transform(), {100, 100, 100, 100});
+  EXPECT_EQ(es->RaycastTop({150, 150}), front->gameObject());
+  EXPECT_EQ(es->RaycastTop({50, 50}), back->gameObject());
+  EXPECT_EQ(es->RaycastTop({500, 500}), nullptr);
+  ASSERT_EQ(es->RaycastAll({150, 150}).size(), 2u);
+
+  auto* group = front->gameObject()->AddComponent<CanvasGroup>();
+  group->blocksRaycasts = false;
+  EXPECT_EQ(es->RaycastTop({150, 150}), back->gameObject());
+  group->blocksRaycasts = true;
+  front->raycastTarget = false;
+  EXPECT_EQ(es->RaycastTop({150, 150}), back->gameObject());
+  front->raycastTarget = true;
+  front->gameObject()->SetActive(false);
+  EXPECT_EQ(es->RaycastTop({150, 150}), back->gameObject());
+
+  // A canvas with a higher sorting order covers one created later with a lower order.
+  Canvas* top = MakeCanvas(5);
+  Canvas* low = MakeCanvas(-1);
+  Image* onTop = MakeImage("top", top->transform(), {0, 0, 50, 50});
+  MakeImage("low", low->transform(), {0, 0, 50, 50});
+  EXPECT_EQ(es->RaycastTop({10, 10}), onTop->gameObject());
+}
+
+TEST_F(EventSystemTest, ButtonsClickOnReleaseOverThemWhenInteractable) {
+  Image* img = MakeImage("button", canvas->transform(), {100, 100, 200, 80});
+  auto* button = img->gameObject()->AddComponent<Button>();
+  int clicks = 0;
+  button->onClick.Add([&] { ++clicks; });
+  Click({150, 120});
+  EXPECT_EQ(clicks, 1);
+  // Press on the button, release elsewhere: no click.
+  es->PointerDown(0, {150, 120});
+  EXPECT_TRUE(button->pressed());
+  es->PointerUp(0, {600, 500});
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(button->pressed());
+  button->interactable = false;
+  Click({150, 120});
+  EXPECT_EQ(clicks, 1);
+  button->interactable = true;
+  img->gameObject()->AddComponent<CanvasGroup>()->interactable = false;
+  Click({150, 120});
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(EventSystemTest, PressTintsTheTargetAndReleaseRestoresIt) {
+  Image* img = MakeImage("button", canvas->transform(), {0, 0, 100, 100});
+  img->color = Color(1, 0.5f, 0);
+  auto* button = img->gameObject()->AddComponent<Button>();
+  button->pressedColor = Color(0.5f, 0.5f, 0.5f);
+  es->PointerDown(0, {50, 50});
+  engine.Frame(1.0f / 60);
+  EXPECT_EQ(img->color, Color(0.5f, 0.25f, 0));
+  es->PointerUp(0, {50, 50});
+  engine.Frame(1.0f / 60);
+  EXPECT_EQ(img->color, Color(1, 0.5f, 0));
+}
+
+TEST_F(EventSystemTest, ClicksReachTheHandlerAboveTheHitGraphic) {
+  Image* bg = MakeImage("toggle", canvas->transform(), {0, 0, 100, 100});
+  auto* toggle = bg->gameObject()->AddComponent<Toggle>();
+  Image* check = MakeImage("check", bg->transform(), {10, 10, 50, 50});
+  toggle->checkmark = check->gameObject();
+  toggle->SetIsOnWithoutNotify(false);
+  std::vector<bool> seen;
+  toggle->onValueChanged.Add([&](bool on) { seen.push_back(on); });
+  Click({90, 90});  // on the background
+  EXPECT_TRUE(toggle->isOn());
+  EXPECT_TRUE(check->gameObject()->activeSelf());
+  Click({20, 20});  // on the checkmark: the toggle above it handles the click
+  EXPECT_FALSE(toggle->isOn());
+  EXPECT_FALSE(check->gameObject()->activeSelf());
+  EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+  toggle->SetIsOn(false);
+  EXPECT_EQ(seen.size(), 2u) << "no notification without a change";
+}
+
+TEST_F(EventSystemTest, DragsBeginPastTheThresholdAndEndOnRelease) {
+  Image* pad = MakeImage("pad", canvas->transform(), {0, 0, 300, 300});
+  auto* probe = pad->gameObject()->AddComponent<DragProbe>();
+  es->PointerDown(3, {100, 100});
+  es->PointerMove(3, {102, 101});
+  EXPECT_EQ(probe->begins, 0);
+  es->PointerMove(3, {130, 100});
+  es->PointerMove(3, {160, 120});
+  EXPECT_EQ(probe->begins, 1);
+  // Drags keep going when the finger leaves the widget.
+  es->PointerMove(3, {500, 500});
+  es->PointerUp(3, {500, 500});
+  EXPECT_EQ(probe->ends, 1);
+  EXPECT_EQ(probe->total, Vec2(500 - 102, 500 - 101));
+}
+
+TEST_F(EventSystemTest, PointerOverInterfaceIsReported) {
+  MakeImage("panel", canvas->transform(), {0, 0, 100, 100});
+  es->PointerDown(1, {50, 50});
+  EXPECT_TRUE(es->IsPointerOverGameObject(1));
+  EXPECT_TRUE(es->IsPointerOverGameObject());
+  es->PointerMove(1, {400, 400});
+  EXPECT_FALSE(es->IsPointerOverGameObject(1));
+  es->PointerUp(1, {400, 400});
+  EXPECT_FALSE(es->IsPointerOverGameObject(1));
+  EXPECT_FALSE(es->IsPointerOverGameObject(-1));
+}
+
+TEST_F(EventSystemTest, InputFieldTakesTypedTextWhileFocused) {
+  Image* box = MakeImage("field", canvas->transform(), {0, 0, 300, 60});
+  auto* field = box->gameObject()->AddComponent<InputField>();
+  GameObject* label = GameObject::Create("text", box->transform());
+  label->AddComponent<RectTransform>();
+  field->textComponent = label->AddComponent<Text>();
+  field->characterLimit = 5;
+  std::vector<std::string> changes, ends;
+  field->onValueChanged.Add([&](const std::string& s) { changes.push_back(s); });
+  field->onEndEdit.Add([&](const std::string& s) { ends.push_back(s); });
+
+  field->ProcessTyped("ignored");
+  EXPECT_EQ(field->text(), "") << "typing needs focus";
+  Click({10, 10});
+  ASSERT_TRUE(field->isFocused());
+  field->ProcessTyped("ab");
+  field->ProcessTyped("c\bd");
+  EXPECT_EQ(field->text(), "abd");
+  field->ProcessTyped("\xc3\xa9xyz");  // é counts as one character
+  EXPECT_EQ(field->text(), "abd\xc3\xa9x");
+  EXPECT_EQ(field->textComponent->text, field->text());
+  field->ProcessTyped("\n");
+  EXPECT_FALSE(field->isFocused());
+  EXPECT_EQ(changes, (std::vector<std::string>{"ab", "abd", "abd\xc3\xa9x"}));
+  EXPECT_EQ(ends, (std::vector<std::string>{"abd\xc3\xa9x"}));
+  // A press elsewhere unfocuses it.
+  Click({10, 10});
+  es->PointerDown(0, {700, 500});
+  es->PointerUp(0, {700, 500});
+  engine.Frame(1.0f / 60);
+  EXPECT_FALSE(field->isFocused());
+}
+
+TEST_F(EventSystemTest, TextReportsItsPreferredSize) {
+  GameObject* g = GameObject::Create("label", canvas->transform());
+  auto* rt = g->AddComponent<RectTransform>();
+  rt->sizeDelta = Vec2(120, 50);
+  auto* text = g->AddComponent<Text>();
+  text->fontSize = 30;
+  text->text = "short";
+  const float one = text->preferredHeight();
+  EXPECT_GT(text->preferredWidth(), 0);
+  EXPECT_LT(text->preferredWidth(), 120);
+  text->text = "a much longer line that wraps";
+  EXPECT_GT(text->preferredWidth(), 120);
+  EXPECT_GE(text->preferredHeight(), 2 * one - 1e-3f);
+  text->wrap = false;
+  EXPECT_NEAR(text->preferredHeight(), one, 1e-3f);
+}
+
+TEST_F(EventSystemTest, ImageFillAndGroupAlphaShapeItsTriangles) {
+  Image* img = MakeImage("bar", canvas->transform(), {0, 0, 200, 20});
+  img->type = ImageType::Filled;
+  img->fillAmount = 0.25f;
+  ui::Triangles t;
+  img->Populate(t, img->rectTransform()->worldRect(), 1.0f, 0.5f);
+  EXPECT_NEAR(ui::TriangleArea(t), 0.25f * 200 * 20, 1e-3f);
+  EXPECT_NEAR(t[0].color.a, 0.5f, 1e-6f);
+  auto* outer = canvas->gameObject()->AddComponent<CanvasGroup>();
+  outer->alpha = 0.5f;
+  img->gameObject()->AddComponent<CanvasGroup>()->alpha = 0.4f;
+  EXPECT_NEAR(CanvasGroup::Resolve(img->transform()).alpha, 0.2f, 1e-6f);
+}
+
+}  // namespace
+}  // namespace eng
