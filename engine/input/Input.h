@@ -1,6 +1,9 @@
 #pragma once
 /// Touches, mouse, keys, named axes and game controllers; fed by the SDL backend or a script.
+#include <array>
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,21 +26,113 @@ struct Touch {
 
 /// Keys the game uses, independent of the backend. Escape is the device back key.
 enum class Key {
-  Unknown, Escape, Space, Enter, Backspace, Tab, Left, Right, Up, Down,
-  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-  Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9, LeftShift, RightShift, LeftCtrl, F1, F2, F3, F4,
+  Unknown,
+  Escape,
+  Space,
+  Enter,
+  Backspace,
+  Tab,
+  Left,
+  Right,
+  Up,
+  Down,
+  A,
+  B,
+  C,
+  D,
+  E,
+  F,
+  G,
+  H,
+  I,
+  J,
+  K,
+  L,
+  M,
+  N,
+  O,
+  P,
+  Q,
+  R,
+  S,
+  T,
+  U,
+  V,
+  W,
+  X,
+  Y,
+  Z,
+  Num0,
+  Num1,
+  Num2,
+  Num3,
+  Num4,
+  Num5,
+  Num6,
+  Num7,
+  Num8,
+  Num9,
+  LeftShift,
+  RightShift,
+  LeftCtrl,
+  F1,
+  F2,
+  F3,
+  F4,
   Count
 };
 
 /// A raw input event, as a backend (SDL or a script) delivers it; applied at the next BeginFrame.
 struct InputEvent {
-  enum Kind { TouchDown, TouchMove, TouchUp, MouseDown, MouseMove, MouseUp, KeyDown, KeyUp, ControllerAxis,
-              ControllerButtonDown, ControllerButtonUp, ControllerAdded, ControllerRemoved, TextInput } kind;
-  int id = 0;          // finger id, mouse button (0 left, 1 right, 2 middle), controller axis or button index
-  Vec2 position{0, 0}; // pixels, origin bottom-left
+  enum Kind {
+    TouchDown,
+    TouchMove,
+    TouchUp,
+    MouseDown,
+    MouseMove,
+    MouseUp,
+    KeyDown,
+    KeyUp,
+    ControllerAxis,
+    ControllerButtonDown,
+    ControllerButtonUp,
+    ControllerAdded,
+    ControllerRemoved,
+    TextInput
+  } kind = TouchDown;
+  int id = 0;           // finger id, mouse button (0 left, 1 right, 2 middle), controller axis or button index
+  Vec2 position{0, 0};  // pixels, origin bottom-left
   Key key = Key::Unknown;
-  float value = 0;     // controller axis value in [-1, 1]
-  std::string text;    // TextInput
+  float value = 0;          // controller axis value in [-1, 1]
+  std::string text{};       // TextInput; ControllerAdded: the controller's name
+  int device = 0;           // controller instance id for controller events
+  bool hasPosition = true;  // TouchUp/MouseUp without a position keep the last one
+};
+
+/// Key by name ("Escape", "A", "Left", "Num1", "F2", …), case-insensitive; Key::Unknown when not known.
+Key KeyFromName(const std::string& name);
+const char* KeyName(Key k);
+
+/// Controller axes and buttons, numbered like SDL's game controller API. Vertical stick axes are y up
+/// (the SDL backend flips them), so pushing a stick forward gives +1.
+enum class ControllerAxis { LeftX, LeftY, RightX, RightY, TriggerLeft, TriggerRight, Count };
+enum class ControllerButton {
+  South,
+  East,
+  West,
+  North,
+  Back,
+  Guide,
+  Start,
+  LeftStick,
+  RightStick,
+  LeftShoulder,
+  RightShoulder,
+  DpadUp,
+  DpadDown,
+  DpadLeft,
+  DpadRight,
+  Count = 21
 };
 
 /// The input system: an EngineSystem that turns queued events into per-frame state in BeginFrame.
@@ -82,6 +177,65 @@ class Input : public EngineSystem {
   static const std::string& inputString();
   static int screenWidth();
   static int screenHeight();
+
+  /// Stick values inside this radius read as zero; the rest is rescaled to [0, 1].
+  void SetDeadZone(float r) { deadZone_ = r; }
+  /// Rate (units per second) at which GetAxis moves toward GetAxisRaw.
+  void SetAxisSensitivity(float perSecond) { axisRate_ = perSecond; }
+  static float GetControllerAxis(int controller, ControllerAxis axis);  // raw, no dead zone
+  static bool GetControllerButton(int controller, ControllerButton b);
+  static bool GetControllerButtonDown(int controller, ControllerButton b);
+  /// Rumbles the first connected SDL controller; false when there is none.
+  bool RumbleFirstController(float lowFrequency, float highFrequency, int durationMs);
+  bool mouseAsTouch() const { return mouseAsTouch_; }
+  Vec2 screenSize() const { return Vec2(static_cast<float>(width_), static_cast<float>(height_)); }
+  int pendingEventCount() const;
+
+  static constexpr int kMouseButtons = 3;
+  static constexpr int kButtons = static_cast<int>(ControllerButton::Count);
+  static constexpr int kAxes = static_cast<int>(ControllerAxis::Count);
+
+ private:
+  struct Controller {
+    int instanceId = 0;
+    std::string name;
+    std::array<float, kAxes> axes{};
+    std::array<bool, kButtons> held{}, down{}, up{};
+  };
+  struct AxisState {
+    float smoothed = 0;
+  };
+  /// Applies one event; false when it must wait for the next frame (a touch-up right after its touch-down).
+  bool Apply(const InputEvent& e);
+  void TouchDown(int finger, Vec2 pos);
+  void TouchMove(int finger, Vec2 pos);
+  bool TouchUp(int finger, Vec2 pos, bool hasPos);
+  Touch* FindTouch(int finger);
+  Controller* FindController(int instanceId);
+  float StickValue(ControllerAxis a) const;
+  float RawAxis(const std::string& axis) const;
+  bool Button(const std::string& button, int which) const;  // which: 0 held, 1 down, 2 up
+  Vec2 Clamp(Vec2 p) const;
+  int SdlFingerSlot(int64_t sdlFinger, bool create);
+
+  mutable std::mutex queueMutex_;
+  std::vector<InputEvent> queue_;
+  std::vector<Touch> touches_;
+  std::vector<int> touchesBeganThisFrame_;
+  std::array<bool, kMouseButtons> mouseHeld_{}, mouseDown_{}, mouseUp_{};
+  Vec2 mousePos_{0, 0};
+  std::array<bool, static_cast<int>(Key::Count)> keyHeld_{}, keyDown_{}, keyUp_{};
+  std::vector<Controller> controllers_;
+  std::map<std::string, AxisState> axes_;
+  std::string text_;
+  int width_ = 1280, height_ = 720;
+  bool mouseAsTouch_ = true;
+  float deadZone_ = 0.2f;
+  float axisRate_ = 3.0f;
+  // SDL side: open controller handles and SDL finger ids mapped to small finger numbers.
+  std::map<int, void*> sdlControllers_;
+  std::map<int64_t, int> sdlFingers_;
+  Input* previous_ = nullptr;
 };
 
 }  // namespace eng

@@ -1,0 +1,418 @@
+#include "engine/anim/Animator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+
+namespace eng {
+
+namespace {
+const char* TypeName(AnimatorParameter::Type t) {
+  switch (t) {
+    case AnimatorParameter::Float:
+      return "float";
+    case AnimatorParameter::Int:
+      return "int";
+    case AnimatorParameter::Bool:
+      return "bool";
+    case AnimatorParameter::Trigger:
+      return "trigger";
+  }
+  return "?";
+}
+}  // namespace
+
+void Animator::SetRuntimeAnimatorController(std::shared_ptr<AnimatorController> c) {
+  if (current_.state && controller_)
+    for (auto& b : current_.state->behaviours)
+      if (b.onExit) b.onExit(*this, Info(current_));
+  controller_ = std::move(c);
+  params_.clear();
+  current_ = next_ = Playing{};
+  inTransition_ = false;
+  posed_.clear();
+  if (!controller_) return;
+  try {
+    controller_->Validate();
+  } catch (const AnimatorContentError& e) {
+    log::Error("Animator on '{}': {}", gameObject() ? gameObject()->name() : "?", e.what());
+    controller_.reset();
+    return;
+  }
+  params_ = controller_->parameters();
+  Enter(controller_->FindState(controller_->defaultState()), 0, 0);
+}
+
+AnimatorParameter* Animator::Param(const std::string& name, AnimatorParameter::Type type, const char* op) {
+  auto it = params_.find(name);
+  const std::string who = gameObject() ? gameObject()->name() : "?";
+  if (it == params_.end()) {
+    if (warned_.insert("param:" + name).second)
+      log::Warn("Animator on '{}': {}: no parameter '{}'{}", who, op, name, controller_ ? "" : " (no controller)");
+    return nullptr;
+  }
+  bool compatible =
+      it->second.type == type || (type == AnimatorParameter::Bool && it->second.type == AnimatorParameter::Trigger);
+  if (!compatible) {
+    if (warned_.insert("type:" + name).second)
+      log::Warn("Animator on '{}': {}: '{}' is a {} parameter", who, op, name, TypeName(it->second.type));
+    return nullptr;
+  }
+  return &it->second;
+}
+
+const AnimatorParameter* Animator::ParamConst(const std::string& name) const {
+  auto it = params_.find(name);
+  return it == params_.end() ? nullptr : &it->second;
+}
+
+void Animator::SetFloat(const std::string& name, float v) {
+  if (auto* p = Param(name, AnimatorParameter::Float, "SetFloat")) p->f = std::isfinite(v) ? v : 0.0f;
+}
+void Animator::SetInteger(const std::string& name, int v) {
+  if (auto* p = Param(name, AnimatorParameter::Int, "SetInteger")) p->i = v;
+}
+void Animator::SetBool(const std::string& name, bool v) {
+  auto it = params_.find(name);
+  if (it != params_.end() && it->second.type == AnimatorParameter::Trigger) {
+    Param(name, AnimatorParameter::Float, "SetBool");  // reports the type mismatch
+    return;
+  }
+  if (auto* p = Param(name, AnimatorParameter::Bool, "SetBool")) p->b = v;
+}
+void Animator::SetTrigger(const std::string& name) {
+  if (auto* p = Param(name, AnimatorParameter::Trigger, "SetTrigger")) p->b = true;
+}
+void Animator::ResetTrigger(const std::string& name) {
+  if (auto* p = Param(name, AnimatorParameter::Trigger, "ResetTrigger")) p->b = false;
+}
+float Animator::GetFloat(const std::string& name) const {
+  auto* p = ParamConst(name);
+  return p ? p->f : 0.0f;
+}
+int Animator::GetInteger(const std::string& name) const {
+  auto* p = ParamConst(name);
+  return p ? p->i : 0;
+}
+bool Animator::GetBool(const std::string& name) const {
+  auto* p = ParamConst(name);
+  return p && p->type == AnimatorParameter::Bool && p->b;
+}
+bool Animator::IsTriggerSet(const std::string& name) const {
+  auto* p = ParamConst(name);
+  return p && p->type == AnimatorParameter::Trigger && p->b;
+}
+
+float Animator::StateLength(const AnimatorState& s) const {
+  const AnimClipLibrary& lib = controller_->clips();
+  if (s.blend.empty()) {
+    const AnimClip* c = lib.Find(s.clip);
+    return c ? c->length : 1.0f;
+  }
+  // A blend lasts as long as its two active clips, weighted.
+  float x = AnimParams(&params_).Float(s.blendParameter);
+  const auto& b = s.blend;
+  auto len = [&](size_t i) {
+    const AnimClip* c = lib.Find(b[i].clip);
+    return c ? c->length : 1.0f;
+  };
+  if (x <= b.front().threshold) return len(0);
+  if (x >= b.back().threshold) return len(b.size() - 1);
+  for (size_t i = 1; i < b.size(); ++i)
+    if (x <= b[i].threshold) {
+      float w = InverseLerp(b[i - 1].threshold, b[i].threshold, x);
+      return len(i - 1) + (len(i) - len(i - 1)) * w;
+    }
+  return len(b.size() - 1);
+}
+
+float Animator::StateSpeed(const AnimatorState& s) const {
+  float k = s.speed * speed;
+  if (!s.speedParameter.empty()) k *= AnimParams(&params_).Float(s.speedParameter, 1.0f);
+  return k;
+}
+
+float Animator::Normalized(const Playing& p) const {
+  if (!p.state) return 0;
+  float len = StateLength(*p.state);
+  return len > 0 ? p.time / len : 0.0f;
+}
+
+AnimatorStateInfo Animator::Info(const Playing& p) const {
+  AnimatorStateInfo i;
+  if (!p.state) return i;
+  i.name = p.state->name;
+  i.normalizedTime = Normalized(p);
+  i.length = StateLength(*p.state);
+  i.speed = StateSpeed(*p.state);
+  i.loop = p.state->loop;
+  return i;
+}
+
+AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) const {
+  if (layer != 0) log::Warn("Animator: only layer 0 exists (asked for {})", layer);
+  return Info(current_);
+}
+
+AnimatorStateInfo Animator::GetNextAnimatorStateInfo(int) const {
+  return inTransition_ ? Info(next_) : AnimatorStateInfo{};
+}
+
+bool Animator::IsInTransition(int) const { return inTransition_; }
+
+void Animator::Enter(const AnimatorState* s, float normalizedTime, float fade) {
+  if (!s) return;
+  float startTime = normalizedTime * StateLength(*s);
+  if (fade > 0 && current_.state) {
+    next_ = Playing{s, startTime};
+    fadeDuration_ = fade;
+    fadeElapsed_ = 0;
+    inTransition_ = true;
+  } else {
+    if (current_.state)
+      for (auto& b : current_.state->behaviours)
+        if (b.onExit) b.onExit(*this, Info(current_));
+    current_ = Playing{s, startTime};
+    next_ = Playing{};
+    inTransition_ = false;
+  }
+  for (auto& b : s->behaviours)
+    if (b.onEnter) b.onEnter(*this, Info(Playing{s, startTime}));
+}
+
+void Animator::Play(const std::string& state, int layer, float normalizedTime) {
+  if (layer > 0) log::Warn("Animator: only layer 0 exists (asked for {})", layer);
+  if (!controller_) {
+    if (warned_.insert("play:nocontroller").second)
+      log::Warn("Animator on '{}': Play('{}') without a controller", gameObject() ? gameObject()->name() : "?", state);
+    return;
+  }
+  const AnimatorState* s = controller_->FindState(state);
+  if (!s) {
+    if (warned_.insert("state:" + state).second)
+      log::Warn("Animator on '{}': no state '{}'", gameObject() ? gameObject()->name() : "?", state);
+    return;
+  }
+  inTransition_ = false;  // an explicit play cancels a fade
+  Enter(s, std::isfinite(normalizedTime) ? normalizedTime : 0.0f, 0);
+}
+
+void Animator::CrossFade(const std::string& state, float seconds, int layer) {
+  if (!controller_ || !controller_->FindState(state)) {
+    Play(state, layer);  // reports the fault
+    return;
+  }
+  if (inTransition_) {
+    current_ = next_;
+    inTransition_ = false;
+  }
+  Enter(controller_->FindState(state), 0, std::max(0.0f, seconds));
+}
+
+bool Animator::ConditionsHold(const AnimatorTransition& t) const {
+  for (const auto& c : t.conditions) {
+    const AnimatorParameter* p = ParamConst(c.parameter);
+    if (!p) return false;
+    float v = p->type == AnimatorParameter::Int ? static_cast<float>(p->i) : p->f;
+    bool ok = false;
+    switch (c.mode) {
+      case AnimatorCondition::Greater:
+        ok = v > c.threshold;
+        break;
+      case AnimatorCondition::Less:
+        ok = v < c.threshold;
+        break;
+      case AnimatorCondition::Equals:
+        ok = v == c.threshold;
+        break;
+      case AnimatorCondition::NotEqual:
+        ok = v != c.threshold;
+        break;
+      case AnimatorCondition::If:
+        ok = p->b;
+        break;
+      case AnimatorCondition::IfNot:
+        ok = !p->b;
+        break;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+const AnimatorTransition* Animator::FindTransition(float prev, float now) const {
+  const std::string& cur = current_.state->name;
+  auto exitReached = [&](const AnimatorTransition& t) {
+    if (!t.hasExitTime) return true;
+    if (current_.state->loop && t.exitTime < 1.0f)
+      // Once per pass: the crossing of exitTime + k for a whole k.
+      return std::floor(prev - t.exitTime) < std::floor(now - t.exitTime);
+    return now >= t.exitTime;
+  };
+  // Any-state transitions come first, as they are meant to interrupt (hits, deaths).
+  for (const auto& t : controller_->transitions())
+    if (t.from.empty() && (t.canTransitionToSelf || t.to != cur) && exitReached(t) && ConditionsHold(t)) return &t;
+  for (const auto& t : controller_->transitions())
+    if (t.from == cur && exitReached(t) && ConditionsHold(t)) return &t;
+  return nullptr;
+}
+
+void Animator::Advance(float dt) {
+  if (!controller_ || !current_.state) return;
+  if (!std::isfinite(dt) || dt < 0) dt = 0;
+  float prev = Normalized(current_);
+  current_.time += dt * StateSpeed(*current_.state);
+  if (inTransition_) {
+    next_.time += dt * StateSpeed(*next_.state);
+    fadeElapsed_ += dt;
+    if (fadeElapsed_ >= fadeDuration_) {
+      for (auto& b : current_.state->behaviours)
+        if (b.onExit) b.onExit(*this, Info(current_));
+      current_ = next_;
+      next_ = Playing{};
+      inTransition_ = false;
+      prev = Normalized(current_);  // the new state's exit times count from here
+    }
+  }
+  if (!inTransition_) {
+    if (const AnimatorTransition* t = FindTransition(prev, Normalized(current_))) {
+      // The transition uses up the triggers it tested.
+      for (const auto& c : t->conditions)
+        if (auto it = params_.find(c.parameter); it != params_.end() && it->second.type == AnimatorParameter::Trigger)
+          it->second.b = false;
+      Enter(controller_->FindState(t->to), t->offset, t->duration);
+    }
+  }
+  // Behaviours may swap the controller or disable the animator; stop if the state is gone.
+  if (current_.state) {
+    AnimatorStateInfo info = Info(current_);
+    auto behaviours = current_.state->behaviours;
+    for (auto& b : behaviours)
+      if (b.onUpdate) b.onUpdate(*this, info);
+  }
+  if (!controller_ || !current_.state) return;
+
+  AnimPose a([this](const std::string& n) { return RestOf(n); });
+  Sample(current_, a);
+  if (inTransition_ && next_.state) {
+    AnimPose b([this](const std::string& n) { return RestOf(n); });
+    Sample(next_, b);
+    ApplyPose(AnimPose::Blend(a, b, fadeDuration_ > 0 ? fadeElapsed_ / fadeDuration_ : 1.0f));
+  } else {
+    ApplyPose(a);
+  }
+}
+
+void Animator::Sample(const Playing& p, AnimPose& pose) const {
+  const AnimClipLibrary& lib = controller_->clips();
+  AnimParams params(&params_);
+  auto run = [&](const std::string& clipName, AnimPose& into) {
+    const AnimClip* c = lib.Find(clipName);
+    if (!c || !c->fn) return;
+    float len = c->length;
+    // Clip time follows the state's normalised time, so blended clips of different lengths stay in step.
+    float n = Normalized(p);
+    float t = p.state->loop ? (n - std::floor(n)) * len : std::clamp(n, 0.0f, 1.0f) * len;
+    c->fn(into, t, params);
+  };
+  const AnimatorState& s = *p.state;
+  if (s.blend.empty()) {
+    run(s.clip, pose);
+    return;
+  }
+  float x = params.Float(s.blendParameter);
+  const auto& b = s.blend;
+  size_t hi = 0;
+  while (hi < b.size() && b[hi].threshold < x) ++hi;
+  if (hi == 0 || hi == b.size()) {
+    run(b[hi == 0 ? 0 : b.size() - 1].clip, pose);
+    return;
+  }
+  AnimPose lo = pose, up = pose;
+  run(b[hi - 1].clip, lo);
+  run(b[hi].clip, up);
+  pose = AnimPose::Blend(lo, up, InverseLerp(b[hi - 1].threshold, b[hi].threshold, x));
+}
+
+Transform* Animator::FindBone(const std::string& name) {
+  if (name.empty()) return transform();
+  auto it = bones_.find(name);
+  if (it != bones_.end() && it->second) {
+    Transform* t = it->second.get();
+    if (t->IsChildOf(transform())) return t;
+  }
+  // Breadth first, so the bone nearest the animator wins when names repeat.
+  std::deque<Transform*> open(transform()->children().begin(), transform()->children().end());
+  while (!open.empty()) {
+    Transform* t = open.front();
+    open.pop_front();
+    if (t->gameObject()->name() == name) {
+      bones_[name] = Ref<Transform>(t);
+      return t;
+    }
+    for (Transform* c : t->children()) open.push_back(c);
+  }
+  if (warned_.insert("bone:" + name).second)
+    log::Debug("Animator on '{}': no bone '{}'; clips that move it are ignored there", gameObject()->name(), name);
+  bones_.erase(name);
+  return nullptr;
+}
+
+BoneValue Animator::RestOf(const std::string& name) {
+  auto it = rest_.find(name);
+  if (it != rest_.end()) return it->second;
+  BoneValue v;
+  if (Transform* t = FindBone(name)) {
+    v.position = t->localPosition();
+    v.rotation = t->localRotation();
+    v.scale = t->localScale();
+    rest_[name] = v;
+  }
+  return v;
+}
+
+void Animator::ApplyPose(const AnimPose& pose) {
+  for (const auto& [name, v] : pose.bones()) {
+    if (!v.hasPosition && !v.hasRotation && !v.hasScale) continue;
+    Transform* t = FindBone(name);
+    if (!t) continue;
+    RestOf(name);  // make sure the rest is known before the first write
+    if (v.hasPosition) t->SetLocalPosition(v.position);
+    if (v.hasRotation) t->SetLocalRotation(v.rotation);
+    if (v.hasScale) t->SetLocalScale(v.scale);
+    posed_.insert(name);
+  }
+  // Bones the previous states moved but this pose leaves alone go back to rest.
+  for (auto it = posed_.begin(); it != posed_.end();) {
+    const BoneValue* v = pose.Find(*it);
+    if (v && (v->hasPosition || v->hasRotation || v->hasScale)) {
+      ++it;
+      continue;
+    }
+    if (Transform* t = FindBone(*it)) {
+      BoneValue r = RestOf(*it);
+      t->SetLocalPosition(r.position);
+      t->SetLocalRotation(r.rotation);
+      t->SetLocalScale(r.scale);
+    }
+    it = posed_.erase(it);
+  }
+}
+
+void Animator::Rebind() {
+  bones_.clear();
+  rest_.clear();
+  posed_.clear();
+}
+
+void Animator::Update() {
+  Engine* e = Engine::Current();
+  if (!e) return;
+  Advance(updateMode == AnimatorUpdateMode::UnscaledTime ? e->time().unscaledDeltaTime : e->time().deltaTime);
+}
+
+}  // namespace eng

@@ -1,0 +1,95 @@
+#pragma once
+/// Runs an AnimatorController on an object: parameters, the current state and cross-fades, and poses the named
+/// child transforms with the states' procedural clips.
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "engine/anim/AnimatorController.h"
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Transform.h"
+
+namespace eng {
+
+struct AnimatorStateInfo {
+  std::string name;
+  /// Passes through the state: 0.5 is half way through the first, 2.25 a quarter into the third.
+  float normalizedTime = 0;
+  float length = 0;  // seconds of one pass at speed 1
+  float speed = 1;   // effective playback speed
+  bool loop = true;
+  bool IsName(const std::string& n) const { return name == n; }
+};
+
+enum class AnimatorUpdateMode { Normal, UnscaledTime };
+
+class Animator : public Component {
+ public:
+  /// Swaps the controller (nullptr removes it; the bones then keep their last pose). Parameters take the new
+  /// controller's defaults and it starts in its default state.
+  void SetRuntimeAnimatorController(std::shared_ptr<AnimatorController> c);
+  const std::shared_ptr<AnimatorController>& runtimeAnimatorController() const { return controller_; }
+
+  void SetFloat(const std::string& name, float v);
+  void SetInteger(const std::string& name, int v);
+  void SetBool(const std::string& name, bool v);
+  /// Stays set until a transition that tests it fires, or ResetTrigger.
+  void SetTrigger(const std::string& name);
+  void ResetTrigger(const std::string& name);
+  float GetFloat(const std::string& name) const;
+  int GetInteger(const std::string& name) const;
+  bool GetBool(const std::string& name) const;
+  bool IsTriggerSet(const std::string& name) const;
+  bool HasParameter(const std::string& name) const { return params_.count(name) > 0; }
+
+  /// Jumps to a state at once (no cross-fade), at `normalizedTime`.
+  void Play(const std::string& state, int layer = 0, float normalizedTime = 0);
+  /// Fades into a state over `seconds`.
+  void CrossFade(const std::string& state, float seconds, int layer = 0);
+  AnimatorStateInfo GetCurrentAnimatorStateInfo(int layer = 0) const;
+  AnimatorStateInfo GetNextAnimatorStateInfo(int layer = 0) const;
+  bool IsInTransition(int layer = 0) const;
+
+  float speed = 1.0f;
+  AnimatorUpdateMode updateMode = AnimatorUpdateMode::Normal;
+
+  /// Advances by `dt` seconds and poses the bones (Update calls it with the frame time).
+  void Advance(float dt);
+  /// Forgets the found bones and their rest pose (after the hierarchy under the animator changed).
+  void Rebind();
+
+  void Update() override;
+
+ private:
+  struct Playing {
+    const AnimatorState* state = nullptr;
+    float time = 0;  // seconds into the state, speed applied
+  };
+  AnimatorParameter* Param(const std::string& name, AnimatorParameter::Type type, const char* op);
+  const AnimatorParameter* ParamConst(const std::string& name) const;
+  float StateLength(const AnimatorState& s) const;
+  float StateSpeed(const AnimatorState& s) const;
+  float Normalized(const Playing& p) const;
+  AnimatorStateInfo Info(const Playing& p) const;
+  bool ConditionsHold(const AnimatorTransition& t) const;
+  const AnimatorTransition* FindTransition(float prevNormalized, float normalized) const;
+  void Enter(const AnimatorState* s, float normalizedTime, float fade);
+  void Sample(const Playing& p, AnimPose& pose) const;
+  void ApplyPose(const AnimPose& pose);
+  Transform* FindBone(const std::string& name);
+  BoneValue RestOf(const std::string& name);
+
+  std::shared_ptr<AnimatorController> controller_;
+  std::map<std::string, AnimatorParameter> params_;
+  Playing current_, next_;
+  float fadeDuration_ = 0, fadeElapsed_ = 0;
+  bool inTransition_ = false;
+  std::map<std::string, Ref<Transform>> bones_;
+  std::map<std::string, BoneValue> rest_;
+  std::set<std::string> posed_;   // bones the animator has written, so a state that leaves one restores it
+  std::set<std::string> warned_;  // names already reported, to log each fault once
+};
+
+}  // namespace eng
