@@ -1,16 +1,38 @@
 // Plumbo: parse the command line, start the application, run it.
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
+#include "engine/input/Haptics.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/CommandLine.h"
 #include "engine/platform/Content.h"
 #include "engine/platform/Device.h"
+#include "engine/render/SdlWindowBackend.h"
+#include "engine/ui/Showcase.h"
 
 namespace {
 
-/// What the program runs. For now an empty scene; the game's boot scene takes its place.
-void StartContent(eng::Application& app) {
+struct ProgramOptions {
+  bool showcase = false;
+};
+
+/// The engine systems every run has: input (fed by the window or by scripts) and sound (silent when headless).
+void AddSystems(eng::Application& app) {
   eng::Engine& engine = app.engine();
-  engine.RegisterScene(0, "Empty", [](eng::Scene&) {});
+  if (!engine.GetSystem<eng::Input>()) engine.AddOwnedSystem(std::make_unique<eng::Input>());
+  engine.GetSystem<eng::Input>()->SetScreenSize(app.backend().width(), app.backend().height());
+  if (!engine.GetSystem<eng::AudioSystem>()) engine.AddOwnedSystem(eng::AudioSystem::CreateForRun(app.options().headless));
+  eng::Haptics::Init();
+}
+
+/// What the program runs: the engine showcase, or the game (an empty scene until the game's boot scene exists).
+void StartContent(eng::Application& app, const ProgramOptions& prog) {
+  eng::Engine& engine = app.engine();
+  if (prog.showcase) {
+    engine.RegisterScene(0, "Showcase", [&engine](eng::Scene&) { eng::BuildShowcaseScene(engine); });
+  } else {
+    engine.RegisterScene(0, "Empty", [](eng::Scene&) {});
+  }
   engine.LoadScene(0);
 }
 
@@ -18,16 +40,20 @@ void StartContent(eng::Application& app) {
 
 int main(int argc, char** argv) {
   eng::AppOptions opts;
+  ProgramOptions prog;
   CLI::App cli{"Plumbo: a 3D arena brawler"};
   cli.set_version_flag("--version", eng::Device::kAppVersion);
   eng::AddAppFlags(cli, opts);
+  cli.add_flag("--showcase", prog.showcase, "Show the engine showcase scene instead of the game");
   eng::AddRegisteredFlags(cli);
   CLI11_PARSE(cli, argc, argv);
 
+  eng::Application::SetWindowBackendFactory([] { return eng::CreateSdlWindowBackend(); });
   try {
     eng::Application app(opts);
     if (int rc = app.Init()) return rc;
-    StartContent(app);
+    AddSystems(app);
+    StartContent(app, prog);
     return app.Run();
   } catch (const eng::ContentError& e) {
     eng::log::Error("content error: {}", e.what());
