@@ -8,6 +8,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
 #include "engine/render/Camera.h"
+#include "game/automation/MatchTrace.h"
 #include "game/core/DebugData.h"
 
 DebugData& GameLogic::Data() {
@@ -35,6 +36,7 @@ void GameLogic::SetMainCameraFieldOfView(float fov, bool& warned) {
 }
 
 eng::Routine GameLogic::LerpFieldOfView(float firstValue, float value, float time) {
+  MatchTrace::Emit("fov", {{"from", firstValue}, {"to", value}, {"seconds", time}});
   bool warned = false;
   bool reached = false;
   float elapsed = 0.0f;
@@ -55,6 +57,7 @@ eng::Routine GameLogic::LerpTimeScale(float value, float time) {
     eng::log::Warn("GameLogic: LerpTimeScale to {} ignored: a time scale is a finite number >= 0", value);
     co_return;
   }
+  MatchTrace::Emit("time_scale", {{"value", value}, {"seconds", time}});
   const float first = eng::Time::timeScale();
   float elapsed = 0.0f;
   while (eng::Time::timeScale() != value) {
