@@ -241,14 +241,14 @@ void BM_EngineStep(benchmark::State& state) {
   for (auto _ : state) scene.Step();
   state.counters["contact_pairs"] = static_cast<double>(PhysicsWorld::Instance().contactPairCount());
 }
-BENCHMARK(BM_EngineStep)->Iterations(kIterations)->Repetitions(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineStep)->Iterations(kIterations)->Repetitions(6)->Unit(benchmark::kMicrosecond);
 
 void BM_BareBulletStep(benchmark::State& state) {
   BareScene scene;
   for (int i = 0; i < 10; ++i) scene.Step();
   for (auto _ : state) scene.Step();
 }
-BENCHMARK(BM_BareBulletStep)->Iterations(kIterations)->Repetitions(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareBulletStep)->Iterations(kIterations)->Repetitions(6)->Unit(benchmark::kMicrosecond);
 
 // Keeps the per-run times so main can print the goal line.
 class Collector : public benchmark::ConsoleReporter {
@@ -271,7 +271,12 @@ double Min(const std::vector<double>& v) {
 
 int main(int argc, char** argv) {
   eng::log::Init("", true);
-  benchmark::Initialize(&argc, argv);
+  // Interleaved repetitions: both sides see the same machine load, so the ratio is not skewed by a busy spell.
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  args.push_back(interleave.data());
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
   Collector reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

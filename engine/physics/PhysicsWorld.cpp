@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <span>
 #include <map>
 
 #include "engine/core/GameObject.h"
@@ -80,9 +81,13 @@ struct PhysicsWorld::Impl {
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   PairFilter filter;
   std::vector<Collider*> pending;  // colliders whose place (body part or standalone) must be worked out
+  /// One manifold of a pair (or one point of it, for compound bodies whose points map to different colliders).
   struct RawContact {
     Pair pair;
-    ContactPoint cp;  // normal from b to a
+    const btPersistentManifold* manifold;
+    int point;      // -1: every point of the manifold
+    bool flip;      // body 0 of the manifold is the pair's b
+    bool touching;  // some point at distance <= 0
   };
   std::vector<RawContact> contacts;
   std::vector<Pair> current;
@@ -647,18 +652,27 @@ void PhysicsWorld::CollectPairs() {
     if (np == 0) continue;
     const btCollisionObject* o0 = m->getBody0();
     const btCollisionObject* o1 = m->getBody1();
-    for (int k = 0; k < np; ++k) {
+    const RigidBody* b0 = BodyOf(o0);
+    const RigidBody* b1 = BodyOf(o1);
+    // Without compound shapes every point of a manifold belongs to the same two colliders: resolve them once.
+    const bool perPoint = (b0 && b0->compound_) || (b1 && b1->compound_);
+    for (int k = 0; k < (perPoint ? np : 1); ++k) {
       const btManifoldPoint& pt = m->getContactPoint(k);
       Collider* a = Resolve(o0, pt.m_index0);
       Collider* b = Resolve(o1, pt.m_index1);
       if (!a || !b || a == b) continue;
-      Pair p{HandleOf(*a), HandleOf(*b), a->isTrigger() || b->isTrigger()};
-      ContactPoint cp{FromBt(pt.getPositionWorldOnB()), FromBt(pt.m_normalWorldOnB), pt.getDistance()};
-      if (p.b < p.a) {
-        std::swap(p.a, p.b);
-        cp.normal = -cp.normal;
+      Impl::RawContact rc{{HandleOf(*a), HandleOf(*b), a->isTrigger() || b->isTrigger()}, m, perPoint ? k : -1, false,
+                          false};
+      if (rc.pair.b < rc.pair.a) {
+        std::swap(rc.pair.a, rc.pair.b);
+        rc.flip = true;
       }
-      contacts.push_back({p, cp});
+      if (perPoint) {
+        rc.touching = pt.getDistance() <= 0;
+      } else {
+        for (int q = 0; q < np && !rc.touching; ++q) rc.touching = m->getContactPoint(q).getDistance() <= 0;
+      }
+      contacts.push_back(rc);
     }
   }
   // A pair begins when a point reaches distance <= 0. Once begun it lasts while the manifold keeps any point
@@ -667,39 +681,51 @@ void PhysicsWorld::CollectPairs() {
   for (size_t i = 0; i < contacts.size();) {
     size_t j = i;
     bool touching = false;
-    for (; j < contacts.size() && contacts[j].pair == contacts[i].pair; ++j) touching |= contacts[j].cp.separation <= 0;
+    for (; j < contacts.size() && contacts[j].pair == contacts[i].pair; ++j) touching |= contacts[j].touching;
     const Pair& p = contacts[i].pair;
     if (touching || std::binary_search(pairs_.begin(), pairs_.end(), p)) cur.push_back(p);
     i = j;
   }
 
   // Diff against the previous tick; the new set becomes current before any handler runs, so handlers that
-  // disable colliders remove their pairs from it.
-  std::vector<std::pair<Pair, Kind>> events;
+  // disable colliders remove their pairs from it. Collisions have no stay notification, so their stays are
+  // skipped here.
+  struct Event {
+    Pair pair;
+    Kind kind;
+    std::vector<ContactPoint> points;  // collision enters only
+  };
+  std::vector<Event> events;
   size_t i = 0, j = 0;
   while (i < pairs_.size() || j < cur.size()) {
     if (j == cur.size() || (i < pairs_.size() && pairs_[i] < cur[j])) {
-      events.push_back({pairs_[i++], Kind::Exit});
+      events.push_back({pairs_[i++], Kind::Exit, {}});
     } else if (i == pairs_.size() || cur[j] < pairs_[i]) {
-      events.push_back({cur[j++], Kind::Enter});
+      events.push_back({cur[j++], Kind::Enter, {}});
     } else {
-      events.push_back({cur[j], Kind::Stay});
+      if (cur[j].trigger) events.push_back({cur[j], Kind::Stay, {}});
       ++i, ++j;
     }
   }
   pairs_ = cur;
-  std::vector<ContactPoint> pts;
-  for (auto& [p, kind] : events) {
-    if (kind == Kind::Enter && !p.trigger) {
-      pts.clear();
-      auto it = std::lower_bound(contacts.begin(), contacts.end(), p,
-                                 [](const Impl::RawContact& rc, const Pair& q) { return rc.pair < q; });
-      for (; it != contacts.end() && it->pair == p; ++it) pts.push_back(it->cp);
-      Dispatch(p, kind, &pts);
-    } else {
-      Dispatch(p, kind, nullptr);
+  // The contact points are read before any handler runs: a handler may remove a body and with it a manifold.
+  for (Event& e : events) {
+    if (e.kind != Kind::Enter || e.pair.trigger) continue;
+    auto it = std::lower_bound(contacts.begin(), contacts.end(), e.pair,
+                               [](const Impl::RawContact& rc, const Pair& q) { return rc.pair < q; });
+    for (; it != contacts.end() && it->pair == e.pair; ++it) {
+      const int first = it->point < 0 ? 0 : it->point;
+      const int last = it->point < 0 ? it->manifold->getNumContacts() : it->point + 1;
+      for (int k = first; k < last; ++k) {
+        const btManifoldPoint& pt = it->manifold->getContactPoint(k);
+        // Bullet's normal points from body 1 to body 0; the pair's points carry it from b to a.
+        ContactPoint cp{FromBt(pt.getPositionWorldOnB()), FromBt(pt.m_normalWorldOnB), pt.getDistance()};
+        if (it->flip) cp.normal = -cp.normal;
+        e.points.push_back(cp);
+      }
     }
   }
+  for (Event& e : events) Dispatch(e.pair, e.kind, e.kind == Kind::Enter && !e.pair.trigger ? &e.points : nullptr);
 }
 
 namespace {
@@ -707,8 +733,20 @@ namespace {
 template <class F>
 void DeliverTo(GameObject* go, F&& call) {
   if (!Deliverable(go)) return;
-  auto comps = go->components();
-  for (auto& c : comps) {
+  // Raw pointers are safe here: destruction is deferred to the end of the frame, and a handler that adds a
+  // component only grows the object's list (the new one is not called for this notification).
+  const auto& list = go->components();
+  Component* small[16];
+  std::vector<Component*> large;
+  Component** comps = small;
+  const size_t count = list.size();
+  if (count > 16) {
+    large.resize(count);
+    comps = large.data();
+  }
+  for (size_t i = 0; i < count; ++i) comps[i] = list[i].get();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = comps[i];
     if (c->destroyed_) continue;
     try {
       call(*c);
@@ -732,8 +770,8 @@ void PhysicsWorld::Dispatch(const Pair& p, Kind kind, const std::vector<ContactP
     if (!self || !other) return;
     GameObject* own = self->gameObject();
     GameObject* bodyObj = self->attachedRigidbody() ? self->attachedRigidbody()->gameObject() : nullptr;
-    std::vector<GameObject*> targets{own};
-    if (bodyObj && bodyObj != own) targets.push_back(bodyObj);
+    GameObject* targetArr[2] = {own, bodyObj && bodyObj != own ? bodyObj : nullptr};
+    std::span<GameObject*> targets(targetArr, targetArr[1] ? 2 : 1);
     Ref<Collider> otherRef(other);
     if (p.trigger) {
       for (GameObject* go : targets) {
