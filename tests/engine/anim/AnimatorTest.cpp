@@ -1,0 +1,167 @@
+// The animator's parameters, triggers, transitions, normalised time and controller swaps, driven by Advance with
+// fixed steps on a tiny rig whose clips are simple functions of time.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorController.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+
+namespace eng {
+namespace {
+
+std::shared_ptr<AnimClipLibrary> Clips() {
+  auto lib = std::make_shared<AnimClipLibrary>();
+  // "Lift" raises the bone by its time into the clip; "Spin" turns it; both one second long.
+  lib->Register("Lift", 1.0f, [](AnimPose& p, float t, const AnimParams&) { p.Translate("Arm", {0, t, 0}); });
+  lib->Register("Spin", 2.0f, [](AnimPose& p, float t, const AnimParams&) { p.Rotate("Arm", {0, 90 * t, 0}); });
+  lib->Register("Once", 0.5f, [](AnimPose& p, float, const AnimParams&) { p.SetScale("Arm", {2, 2, 2}); }, false);
+  return lib;
+}
+
+nlohmann::json Description() {
+  return nlohmann::json::parse(R"({
+    "name": "Rig",
+    "parameters": [{"name": "Attack", "type": "trigger"}, {"name": "Speed", "type": "float", "default": 0},
+                   {"name": "Down", "type": "bool"}, {"name": "Mood", "type": "int", "default": 2}],
+    "defaultState": "Idle",
+    "states": [{"name": "Idle", "clip": "Lift"}, {"name": "Run", "clip": "Spin"},
+               {"name": "Swing", "clip": "Once", "loop": false}],
+    "transitions": [
+      {"from": "Idle", "to": "Run", "duration": 0, "conditions": [{"mode": "greater", "parameter": "Speed", "value": 0.5}]},
+      {"from": "", "to": "Swing", "duration": 0, "conditions": [{"mode": "trigger", "parameter": "Attack"}]},
+      {"from": "Swing", "to": "Idle", "duration": 0, "hasExitTime": true, "exitTime": 1.0}
+    ]})");
+}
+
+class AnimatorTest : public ::testing::Test {
+ protected:
+  Engine engine;
+  GameObject* root = nullptr;
+  Transform* arm = nullptr;
+  Animator* anim = nullptr;
+  void SetUp() override {
+    root = GameObject::Create("rig");
+    arm = GameObject::Create("Arm", root->transform())->transform();
+    anim = root->AddComponent<Animator>();
+    anim->SetRuntimeAnimatorController(AnimatorController::FromJson(Description(), Clips()));
+  }
+  void Run(float seconds, float step = 0.05f) {
+    for (float t = 0; t < seconds - 1e-4f; t += step) anim->Advance(step);
+  }
+};
+
+TEST_F(AnimatorTest, ParametersStartAtTheControllersDefaultsAndKeepTheirTypes) {
+  EXPECT_EQ(anim->GetInteger("Mood"), 2);
+  EXPECT_FALSE(anim->GetBool("Down"));
+  anim->SetFloat("Speed", 0.25f);
+  anim->SetBool("Down", true);
+  EXPECT_FLOAT_EQ(anim->GetFloat("Speed"), 0.25f);
+  EXPECT_TRUE(anim->GetBool("Down"));
+  // Unknown names and the wrong type change nothing and do not throw.
+  anim->SetFloat("Nope", 3);
+  anim->SetInteger("Speed", 9);
+  EXPECT_FALSE(anim->HasParameter("Nope"));
+  EXPECT_FLOAT_EQ(anim->GetFloat("Speed"), 0.25f);
+}
+
+TEST_F(AnimatorTest, NormalisedTimeCountsPassesOfTheCurrentState) {
+  EXPECT_TRUE(anim->GetCurrentAnimatorStateInfo().IsName("Idle"));
+  Run(0.5f);
+  EXPECT_NEAR(anim->GetCurrentAnimatorStateInfo().normalizedTime, 0.5f, 1e-3f);
+  Run(1.75f);
+  EXPECT_NEAR(anim->GetCurrentAnimatorStateInfo().normalizedTime, 2.25f, 1e-3f);
+  // The clip poses the bone relative to its rest position: a quarter into the third pass is 0.25 up.
+  EXPECT_NEAR(arm->localPosition().y, 0.25f, 1e-3f);
+  anim->speed = 2.0f;
+  Run(0.25f);
+  EXPECT_NEAR(anim->GetCurrentAnimatorStateInfo().normalizedTime, 2.75f, 1e-3f);
+}
+
+TEST_F(AnimatorTest, ATriggerStaysSetUntilATransitionConsumesIt) {
+  anim->SetTrigger("Attack");
+  EXPECT_TRUE(anim->IsTriggerSet("Attack"));
+  anim->Advance(0.05f);
+  EXPECT_TRUE(anim->GetCurrentAnimatorStateInfo().IsName("Swing"));
+  EXPECT_FALSE(anim->IsTriggerSet("Attack")) << "the transition that fired consumed the trigger";
+  // The swing plays once, then its exit-time transition returns to idle.
+  Run(0.6f);
+  EXPECT_TRUE(anim->GetCurrentAnimatorStateInfo().IsName("Idle"));
+}
+
+TEST_F(AnimatorTest, AResetTriggerNeverFires) {
+  anim->SetTrigger("Attack");
+  anim->ResetTrigger("Attack");
+  Run(0.5f);
+  EXPECT_TRUE(anim->GetCurrentAnimatorStateInfo().IsName("Idle"));
+}
+
+TEST_F(AnimatorTest, ConditionsOnFloatsMoveBetweenStates) {
+  anim->SetFloat("Speed", 0.4f);
+  Run(0.2f);
+  EXPECT_TRUE(anim->GetCurrentAnimatorStateInfo().IsName("Idle"));
+  anim->SetFloat("Speed", 0.6f);
+  anim->Advance(0.05f);
+  EXPECT_TRUE(anim->GetCurrentAnimatorStateInfo().IsName("Run"));
+}
+
+TEST_F(AnimatorTest, PlayJumpsToANamedStateAtTheGivenTime) {
+  anim->Play("Run", 0, 0.5f);
+  const auto info = anim->GetCurrentAnimatorStateInfo();
+  EXPECT_TRUE(info.IsName("Run"));
+  EXPECT_NEAR(info.normalizedTime, 0.5f, 1e-4f);
+  EXPECT_FLOAT_EQ(info.length, 2.0f);
+}
+
+TEST_F(AnimatorTest, RemovingTheControllerKeepsTheLastPoseAndSwappingRestartsAtTheDefault) {
+  Run(0.5f);
+  const float y = arm->localPosition().y;
+  anim->SetRuntimeAnimatorController(nullptr);
+  Run(0.5f);
+  EXPECT_FLOAT_EQ(arm->localPosition().y, y);
+  anim->SetRuntimeAnimatorController(AnimatorController::FromJson(Description(), Clips()));
+  EXPECT_TRUE(anim->GetCurrentAnimatorStateInfo().IsName("Idle"));
+  EXPECT_NEAR(anim->GetCurrentAnimatorStateInfo().normalizedTime, 0.0f, 1e-4f);
+}
+
+TEST_F(AnimatorTest, ADisabledAnimatorDoesNotAdvanceInTheFrameLoop) {
+  anim->SetEnabled(false);
+  for (int i = 0; i < 10; ++i) engine.Frame(0.05f);
+  EXPECT_NEAR(anim->GetCurrentAnimatorStateInfo().normalizedTime, 0.0f, 1e-4f);
+  anim->SetEnabled(true);
+  for (int i = 0; i < 10; ++i) engine.Frame(0.05f);
+  EXPECT_GT(anim->GetCurrentAnimatorStateInfo().normalizedTime, 0.3f);
+}
+
+struct BadDescription {
+  const char* name;
+  const char* patch;  // JSON merge patch applied to the good description
+  const char* mentions;
+};
+void PrintTo(const BadDescription& b, std::ostream* os) { *os << b.name; }
+
+class AnimatorControllerFaults : public ::testing::TestWithParam<BadDescription> {};
+
+TEST_P(AnimatorControllerFaults, NameTheFaultyEntry) {
+  nlohmann::json j = Description();
+  j.merge_patch(nlohmann::json::parse(GetParam().patch));
+  try {
+    AnimatorController::FromJson(j, Clips());
+    FAIL() << "accepted a broken description";
+  } catch (const AnimatorContentError& e) {
+    EXPECT_NE(std::string(e.what()).find(GetParam().mentions), std::string::npos) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnimatorControllerFaults,
+    ::testing::Values(BadDescription{"UnknownClip", R"({"states": [{"name": "Idle", "clip": "Moonwalk"}]})", "Moonwalk"},
+                      BadDescription{"UnknownDefault", R"({"defaultState": "Sleep"})", "Sleep"},
+                      BadDescription{"UnknownParameterType", R"({"parameters": [{"name": "X", "type": "vector"}]})",
+                                     "vector"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace eng
