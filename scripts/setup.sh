@@ -9,7 +9,7 @@ PACKAGES=(
   libspdlog-dev libcli11-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libgles-dev libegl-dev mesa-utils
-  fonts-comfortaa
+  fonts-comfortaa vorbis-tools
 )
 
 if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then

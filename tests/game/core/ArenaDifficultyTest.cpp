@@ -24,6 +24,8 @@ struct Fault {
   std::string inMessage;
 };
 
+void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
+
 class ArenaDifficultyFaults : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(ArenaDifficultyFaults, AreContentErrorsNamingTheEntry) {

@@ -89,6 +89,8 @@ struct LoaderFault {
   std::vector<std::string> inMessage;
 };
 
+void PrintTo(const LoaderFault& f, std::ostream* os) { *os << f.name; }
+
 class DebugDataLoaderFaults : public ::testing::TestWithParam<LoaderFault> {};
 
 TEST_P(DebugDataLoaderFaults, StopWithFileDictionaryAndKey) {
