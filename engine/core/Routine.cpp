@@ -40,9 +40,12 @@ void Routine::promise_type::unhandled_exception() {
   if (task) task->finished = true;
 }
 
-void Routine::WaitAwaiter::await_suspend(std::coroutine_handle<>) {
-  if (task) task->wait = std::move(wait);
+namespace {
+Routine::WaitAwaiter Arm(RoutineTask* task, RoutineWait w) {
+  if (task) task->wait = std::move(w);
+  return {task};
 }
+}  // namespace
 
 std::coroutine_handle<> Routine::ChildAwaiter::await_suspend(Handle parent) {
   child.promise().task = task;
@@ -53,37 +56,37 @@ std::coroutine_handle<> Routine::ChildAwaiter::await_suspend(Handle parent) {
 
 Routine::WaitAwaiter Routine::promise_type::await_transform(WaitForSeconds w) {
   Engine* e = Engine::Current();
-  return {task, MakeWait(RoutineWait::kSeconds, (e ? e->time().time : 0) + w.seconds)};
+  return Arm(task, MakeWait(RoutineWait::kSeconds, (e ? e->time().time : 0) + w.seconds));
 }
 Routine::WaitAwaiter Routine::promise_type::await_transform(WaitForSecondsRealtime w) {
   Engine* e = Engine::Current();
-  return {task, MakeWait(RoutineWait::kRealtime, (e ? e->time().realtimeSinceStartup : 0) + w.seconds)};
+  return Arm(task, MakeWait(RoutineWait::kRealtime, (e ? e->time().realtimeSinceStartup : 0) + w.seconds));
 }
 Routine::WaitAwaiter Routine::promise_type::await_transform(NextFrame) {
-  return {task, MakeWait(RoutineWait::kFrame)};
+  return Arm(task, MakeWait(RoutineWait::kFrame));
 }
 Routine::WaitAwaiter Routine::promise_type::await_transform(WaitForFixedUpdate) {
-  return {task, MakeWait(RoutineWait::kFixed)};
+  return Arm(task, MakeWait(RoutineWait::kFixed));
 }
 Routine::WaitAwaiter Routine::promise_type::await_transform(WaitForEndOfFrame) {
-  return {task, MakeWait(RoutineWait::kEndOfFrame)};
+  return Arm(task, MakeWait(RoutineWait::kEndOfFrame));
 }
-Routine::WaitAwaiter Routine::promise_type::await_transform(WaitUntil w) {
+Routine::WaitAwaiter Routine::promise_type::await_transform(const WaitUntil& w) {
   auto r = MakeWait(RoutineWait::kUntil);
-  r.pred = std::move(w.pred);
-  return {task, std::move(r)};
+  r.pred = w.pred;  // a copy: the operand keeps and destroys its own
+  return Arm(task, std::move(r));
 }
-Routine::WaitAwaiter Routine::promise_type::await_transform(WaitWhile w) {
+Routine::WaitAwaiter Routine::promise_type::await_transform(const WaitWhile& w) {
   auto r = MakeWait(RoutineWait::kWhile);
-  r.pred = std::move(w.pred);
-  return {task, std::move(r)};
+  r.pred = w.pred;
+  return Arm(task, std::move(r));
 }
-Routine::WaitAwaiter Routine::promise_type::await_transform(std::shared_ptr<WaitCondition> c) {
+Routine::WaitAwaiter Routine::promise_type::await_transform(const std::shared_ptr<WaitCondition>& c) {
   auto r = MakeWait(RoutineWait::kCustom);
-  r.custom = std::move(c);
-  return {task, std::move(r)};
+  r.custom = c;
+  return Arm(task, std::move(r));
 }
-Routine::ChildAwaiter Routine::promise_type::await_transform(Routine r) { return {task, r.release()}; }
+Routine::ChildAwaiter Routine::promise_type::await_transform(Routine&& r) { return {task, r.release()}; }
 
 RoutineTask::~RoutineTask() {
   // Innermost frame first: a parent frame does not own the frames it awaits.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <type_traits>
 #include <memory>
 #include <vector>
 
@@ -26,12 +27,29 @@ struct NextFrame {};
 struct WaitForFixedUpdate {};
 /// Wait until the end of the current frame (after rendering).
 struct WaitForEndOfFrame {};
+/// g++ 12 copies a temporary lambda inside a co_await expression bit by bit, so captures that count references
+/// (shared_ptr, Ref, std::string, std::function …) end up released twice. A predicate passed as a temporary must
+/// therefore be trivially copyable (capturing `this`, references, pointers, numbers); name any other lambda first:
+///   auto finished = [flag] { return *flag; };
+///   co_await WaitUntil(finished);
+template <class F>
+constexpr bool kSafeWaitPredicate =
+    std::is_lvalue_reference_v<F> || std::is_trivially_copyable_v<std::remove_cvref_t<F>>;
+
 /// Wait until the predicate returns true (checked once per frame).
 struct WaitUntil {
+  template <class F>
+  WaitUntil(F&& f) : pred(std::forward<F>(f)) {  // NOLINT: implicit, so WaitUntil{lambda} reads naturally
+    static_assert(kSafeWaitPredicate<F>, "name this predicate before awaiting it (see kSafeWaitPredicate)");
+  }
   std::function<bool()> pred;
 };
 /// Wait while the predicate returns true (checked once per frame).
 struct WaitWhile {
+  template <class F>
+  WaitWhile(F&& f) : pred(std::forward<F>(f)) {  // NOLINT: see WaitUntil
+    static_assert(kSafeWaitPredicate<F>, "name this predicate before awaiting it (see kSafeWaitPredicate)");
+  }
   std::function<bool()> pred;
 };
 /// A custom wait condition: asked once per frame whether to keep waiting.
@@ -62,11 +80,13 @@ class Routine {
     void await_resume() noexcept {}
   };
 
+  /// The wait itself is handed to the task when the awaiter is made, so the awaiter holds nothing to destroy:
+  /// g++ 12 can destroy a copy of a co_await operand that was never moved from, and an awaiter that owned the
+  /// predicate would then free the scheduler's copy under it.
   struct WaitAwaiter {
     RoutineTask* task;
-    RoutineWait wait;
     bool await_ready() { return false; }
-    void await_suspend(std::coroutine_handle<>);
+    void await_suspend(std::coroutine_handle<>) {}
     void await_resume() {}
   };
 
@@ -92,10 +112,10 @@ class Routine {
     WaitAwaiter await_transform(NextFrame);
     WaitAwaiter await_transform(WaitForFixedUpdate);
     WaitAwaiter await_transform(WaitForEndOfFrame);
-    WaitAwaiter await_transform(WaitUntil w);
-    WaitAwaiter await_transform(WaitWhile w);
-    WaitAwaiter await_transform(std::shared_ptr<WaitCondition> c);
-    ChildAwaiter await_transform(Routine r);
+    WaitAwaiter await_transform(const WaitUntil& w);
+    WaitAwaiter await_transform(const WaitWhile& w);
+    WaitAwaiter await_transform(const std::shared_ptr<WaitCondition>& c);
+    ChildAwaiter await_transform(Routine&& r);
   };
 
   Routine() = default;

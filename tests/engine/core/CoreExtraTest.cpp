@@ -354,3 +354,39 @@ TEST(Promise, HandlerAddedWhileResolvingRunsOnce) {
   p.Resolve(2);
   EXPECT_EQ(inner, 2);
 }
+
+namespace {
+
+// A predicate that owns shared state, awaited again and again in a loop, as polling routines do.
+class Poller : public eng::Component {
+ public:
+  int rounds = 0;
+  eng::Routine Poll() {
+    while (true) {
+      auto done = std::make_shared<bool>(false);
+      pending = done;
+      auto isDone = [done] { return *done; };
+      co_await eng::WaitUntil(isDone);
+      ++rounds;
+      auto notDone = [done] { return !*done; };
+      co_await eng::WaitWhile(notDone);
+      co_await eng::WaitForSecondsRealtime{0.05f};
+    }
+  }
+  std::weak_ptr<bool> pending;
+};
+
+}  // namespace
+
+// Each awaited predicate is owned exactly once: the scheduler's copy and the routine's temporary are separate, so
+// resuming and destroying them never touches freed state (the sanitizer build checks this).
+TEST(Routine, PredicatesWithOwnedStateSurviveManyRounds) {
+  eng::Engine engine;
+  auto* p = eng::GameObject::Create("poller")->AddComponent<Poller>();
+  p->StartRoutine(p->Poll());
+  for (int frame = 0; frame < 60; ++frame) {
+    if (auto flag = p->pending.lock()) *flag = true;
+    engine.Frame(1.0f / 60);
+  }
+  EXPECT_GE(p->rounds, 10);
+}
