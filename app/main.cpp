@@ -9,6 +9,9 @@
 #include "engine/platform/Device.h"
 #include "engine/render/SdlWindowBackend.h"
 #include "engine/ui/Showcase.h"
+#include "game/automation/AutomationFlags.h"
+#include "game/core/BootScene.h"
+#include "game/core/MatchScene.h"
 
 namespace {
 
@@ -21,17 +24,21 @@ void AddSystems(eng::Application& app) {
   eng::Engine& engine = app.engine();
   if (!engine.GetSystem<eng::Input>()) engine.AddOwnedSystem(std::make_unique<eng::Input>());
   engine.GetSystem<eng::Input>()->SetScreenSize(app.backend().width(), app.backend().height());
-  if (!engine.GetSystem<eng::AudioSystem>()) engine.AddOwnedSystem(eng::AudioSystem::CreateForRun(app.options().headless));
+  if (!engine.GetSystem<eng::AudioSystem>())
+    engine.AddOwnedSystem(eng::AudioSystem::CreateForRun(app.options().headless));
   eng::Haptics::Init();
 }
 
-/// What the program runs: the engine showcase, or the game (an empty scene until the game's boot scene exists).
+/// What the program runs: the engine showcase, or the game from its boot scene.
 void StartContent(eng::Application& app, const ProgramOptions& prog) {
   eng::Engine& engine = app.engine();
   if (prog.showcase) {
     engine.RegisterScene(0, "Showcase", [&engine](eng::Scene&) { eng::BuildShowcaseScene(engine); });
   } else {
-    engine.RegisterScene(0, "Empty", [](eng::Scene&) {});
+    // Content faults stop the program before the first frame (exit code 2, naming the file and entry).
+    LoadBootContent();
+    RegisterBootScene(engine);
+    RegisterMatchScene(engine);
   }
   engine.LoadScene(0);
 }
@@ -45,6 +52,8 @@ int main(int argc, char** argv) {
   cli.set_version_flag("--version", eng::Device::kAppVersion);
   eng::AddAppFlags(cli, opts);
   cli.add_flag("--showcase", prog.showcase, "Show the engine showcase scene instead of the game");
+  cli.add_flag("--start", Boot().startGame, "Press play at once: the first game scene starts a match");
+  RegisterAutomationFlags();
   eng::AddRegisteredFlags(cli);
   CLI11_PARSE(cli, argc, argv);
 
@@ -53,6 +62,8 @@ int main(int argc, char** argv) {
     eng::Application app(opts);
     if (int rc = app.Init()) return rc;
     AddSystems(app);
+    if (!prog.showcase)
+      if (int rc = StartAutomation(app)) return rc;
     StartContent(app, prog);
     return app.Run();
   } catch (const eng::ContentError& e) {

@@ -83,7 +83,7 @@ float ParsePitch(const ContentValue& v) {
   if (i < s.size() && (s[i] == '#' || s[i] == 'b')) pc += s[i++] == '#' ? 1 : -1;
   std::string octave = s.substr(i);
   bool digits = !octave.empty() && std::all_of(octave.begin() + (octave[0] == '-' ? 1 : 0), octave.end(),
-                                                [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+                                               [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
   if (!digits || octave == "-") v.Fail("expected a MIDI number or a note name like \"C4\" or \"F#3\"");
   int midi = 12 * (std::stoi(octave) + 1) + pc;
   if (midi < 0 || midi > 127) v.Fail("note " + s + " is outside MIDI 0..127");
@@ -162,7 +162,8 @@ std::vector<Step> ParseSteps(const ContentValue& list) {
       if (bands.size() == 0) bands.Fail("needs at least one [hz, q, gain] band");
       for (const ContentValue& b : bands.Elements()) {
         if (!b.isArray() || b.size() != 3) b.Fail("expected [hz, q, gain]");
-        st.bands.push_back({b.At(0).AsFloat(20.0f, 20000.0f), b.At(1).AsFloat(0.1f, 30.0f), b.At(2).AsFloat(0.0f, 4.0f)});
+        st.bands.push_back(
+            {b.At(0).AsFloat(20.0f, 20000.0f), b.At(1).AsFloat(0.1f, 30.0f), b.At(2).AsFloat(0.0f, 4.0f)});
       }
       st.kind = StepKind::Formants;
     } else if (type == "saturate") {

@@ -1,6 +1,7 @@
 #include "game/audio/Vibrations.h"
 
 #include "engine/input/Haptics.h"
+#include "engine/platform/PlayerPrefs.h"
 
 namespace {
 
@@ -21,3 +22,10 @@ void Vibrations::WarningVibration() { Play(eng::HapticKind::Warning); }
 void Vibrations::InitIphoneHaptic() {
   if (isIphone) eng::Haptics::Init();
 }
+
+void Vibrations::SetCanVibrate(bool on) {
+  canVibrate = on;
+  eng::PlayerPrefs::SetInt(kPreferenceKey, on ? 1 : 0);
+}
+
+void Vibrations::LoadPreference() { canVibrate = eng::PlayerPrefs::GetInt(kPreferenceKey, 1) != 0; }

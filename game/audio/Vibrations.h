@@ -18,4 +18,11 @@ class Vibrations {
   static void WarningVibration();
   /// Prepares the platform's haptics service; only an iPhone needs it.
   static void InitIphoneHaptic();
+
+  /// The preference key of the settings screen's vibration switch (1 on, 0 off).
+  static constexpr const char* kPreferenceKey = "Vibrations";
+  /// The settings screen's switch: sets canVibrate and stores it under "Vibrations".
+  static void SetCanVibrate(bool on);
+  /// What the settings screen does when it is set up: canVibrate = the stored switch (on when absent).
+  static void LoadPreference();
 };

@@ -1,6 +1,6 @@
-#include "game/stages/LevelOrder.h"
-
 #include <gtest/gtest.h>
+
+#include "game/stages/LevelOrder.h"
 
 TEST(LevelOrder, InterleavesThemesOfUnequalSize) {
   auto order = BuildLevelOrder({{StageTheme::Kitchen, {"K1", "K2", "K3"}}, {StageTheme::Garden, {"G1", "G2"}}});

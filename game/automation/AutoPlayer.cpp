@@ -1,0 +1,390 @@
+#include "game/automation/AutoPlayer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+
+#include "engine/anim/Animator.h"  // Movement.h needs the whole type
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Text.h"
+#include "game/automation/InputScript.h"
+#include "game/automation/MatchTrace.h"
+#include "game/characters/Movement.h"
+#include "game/characters/PlayerState.h"
+#include "game/core/DataHolder.h"
+#include "game/core/GManager.h"
+#include "game/core/GameLogic.h"
+#include "game/input/OnscreenJoyStick.h"
+#include "game/screens/LobbyView.h"
+#include "game/screens/MatchView.h"
+#include "game/stages/Burn.h"
+#include "game/stages/Cannon.h"
+#include "game/stages/ColliderTriggerReporter3D.h"
+#include "game/stages/Crab.h"
+#include "game/stages/KillZone.h"
+#include "game/stages/ShockWave.h"
+#include "game/stages/Tentacle.h"
+#include "game/stages/Trap.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kSwingInterval = 0.6f;  // seconds between two lifts of the finger
+constexpr float kMinHold = 0.15f;       // a press lasts at least this long before a swing lifts it
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  // Trim, so a label " Continue " matches.
+  const auto b = s.find_first_not_of(" \t\n");
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(" \t\n") - b + 1);
+}
+
+bool IsCharacterPart(const eng::GameObject* g) {
+  for (const eng::GameObject* o = g; o; o = o->transform()->parent() ? o->transform()->parent()->gameObject() : nullptr)
+    if (GameLogic::currentPlayers.Contains(o)) return true;
+  return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- AutoPlayBrain
+
+AutoPlayBrain::Decision AutoPlayBrain::Decide(const eng::Vec3& self, const std::vector<eng::Vec3>& rivals,
+                                              const DangerProbe& danger, const eng::Vec3& fallbackGoal) const {
+  Decision d;
+  const eng::Vec3* target = nullptr;
+  float nearest = std::numeric_limits<float>::max();
+  for (const eng::Vec3& r : rivals) {
+    const float dist = glm::length(eng::Vec2(r.x - self.x, r.z - self.z));
+    if (dist < nearest) {
+      nearest = dist;
+      target = &r;
+    }
+  }
+  const eng::Vec3 goal = target ? *target : fallbackGoal;
+  const eng::Vec2 toGoal(goal.x - self.x, goal.z - self.z);
+  const float dist = glm::length(toGoal);
+  if (target && dist <= swingReach) d.swing = true;
+  const eng::Vec2 desired = dist > 1e-3f ? toGoal / dist : eng::Vec2(0, 0);
+  // Standing in the middle with nobody to chase: nothing to do unless the ground here is unsafe.
+  const bool idle = !target && dist < 0.5f;
+
+  const float weights[3] = {1.0f, 0.6f, 0.3f};
+  auto dangerAlong = [&](const eng::Vec2& dir) {
+    float sum = 0;
+    for (int k = 0; k < 3; ++k) {
+      const eng::Vec3 p(self.x + dir.x * lookAhead[k], self.y, self.z + dir.y * lookAhead[k]);
+      sum += weights[k] * (danger ? danger(p) : 0.0f);
+    }
+    return sum;
+  };
+
+  eng::Vec2 best(0, 0);
+  float bestScore = -std::numeric_limits<float>::max();
+  float bestDanger = 0;
+  auto consider = [&](const eng::Vec2& dir) {
+    const float dgr = dangerAlong(dir);
+    // Danger outweighs the pull of the goal: a direction toward the rival over an edge loses to any safe one.
+    const float score = glm::dot(dir, desired) - 4.0f * dgr;
+    if (score > bestScore) {
+      bestScore = score;
+      best = dir;
+      bestDanger = dgr;
+    }
+  };
+  if (glm::length(desired) > 0.5f) consider(desired);
+  const int n = std::max(candidates, 4);
+  for (int i = 0; i < n; ++i) {
+    const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(n);
+    consider(eng::Vec2(std::cos(a), std::sin(a)));
+  }
+  if (idle && bestDanger <= 0.0f && dangerAlong(eng::Vec2(0, 0)) <= 0.0f) return d;
+  d.direction = best;
+  d.steer = true;
+  return d;
+}
+
+// ---------------------------------------------------------------- AutoPlayer
+
+AutoPlayer::AutoPlayer(bool drive, int matches) : drive_(drive), matchesWanted_(matches) {
+  traceListener_ =
+      MatchTrace::AddListener([this](const std::string& event, const nlohmann::json&) { OnTraceEvent(event); });
+}
+
+AutoPlayer::~AutoPlayer() { MatchTrace::RemoveListener(traceListener_); }
+
+void AutoPlayer::OnTraceEvent(const std::string& event) {
+  if (event != "match_end") return;
+  ++matchesFinished_;
+  eng::Engine* engine = eng::Engine::Current();
+  if (matchesWanted_ > 0 && matchesFinished_ >= matchesWanted_ && engine) {
+    // Wait for the results to show (then quit), but not for ever.
+    quitAfter_ = engine->time().unscaledTime + (drive_ ? 20.0 : 6.0);
+    eng::log::Info("automation: {} of {} matches played", matchesFinished_, matchesWanted_);
+  }
+}
+
+float AutoPlayer::SceneDanger(const eng::Vec3& p) {
+  const eng::Vec3 origin = p + eng::Vec3(0, 2.5f, 0);
+  float ground = 1.0f;  // nothing below: the void
+  for (const eng::RaycastHit& h :
+       eng::Physics::RaycastAll(origin, eng::Vec3(0, -1, 0), 12.0f, eng::layers::kEverything)) {
+    if (!h.collider || IsCharacterPart(h.gameObject())) continue;
+    if (h.collider->isTrigger()) {
+      if (IsHazard(*h.collider)) return 1.0f;  // a liquid, kill zone or trap before any ground
+      continue;                                // a detector that harms nobody
+    }
+    if (h.point.y < p.y - 2.5f)
+      ground = 1.0f;  // ground far below: over the edge
+    else if (h.point.y > p.y + 0.8f)
+      ground = 0.5f;  // an obstacle in the way
+    else
+      ground = 0.0f;
+    break;
+  }
+  if (ground >= 1.0f) return ground;
+  // Fire, blades, lasers and the like at body height.
+  for (eng::Collider* c : eng::Physics::OverlapSphere(p + eng::Vec3(0, 0.9f, 0), 0.6f))
+    if (c && c->isTrigger() && c->enabled() && !IsCharacterPart(c->gameObject()) && IsHazard(*c)) return 1.0f;
+  return ground;
+}
+
+bool AutoPlayer::IsHazard(const eng::Collider& c) {
+  for (const eng::GameObject* o = c.gameObject(); o;
+       o = o->transform()->parent() ? o->transform()->parent()->gameObject() : nullptr) {
+    if (o->GetComponent<KillZone>() || o->GetComponent<Trap>() || o->GetComponent<Burn>() ||
+        o->GetComponent<Cannon>() || o->GetComponent<Crab>() || o->GetComponent<Tentacle>() ||
+        o->GetComponent<ShockWave>() || o->GetComponent<ColliderTriggerReporter3D>())
+      return true;
+  }
+  return false;
+}
+
+eng::GameObject* AutoPlayer::LocalPlayerObject() {
+  PlayerState* p = GManager::Player.get();
+  if (!p) {
+    for (PlayerState* s : GameLogic::currentPlayers.Players())
+      if (!s->isBot) p = s;
+  }
+  if (!p || p->isDisabled || p->isRagdoll || !p->gameObject()->activeInHierarchy()) return nullptr;
+  return p->gameObject();
+}
+
+std::vector<eng::GameObject*> AutoPlayer::RivalObjects(const eng::GameObject* self) {
+  std::vector<eng::GameObject*> out;
+  const float floor = self ? self->transform()->position().y - 4.0f : -1e9f;
+  const std::vector<eng::GameObject*> keys = GameLogic::currentPlayers.Keys();
+  for (eng::GameObject* g : keys) {
+    if (g == self || !g->activeInHierarchy() || g->destroyed()) continue;
+    const PlayerState* s = GameLogic::currentPlayers.Find(g);
+    if (!s || s->isDisabled || s->isRagdoll) continue;
+    if (g->transform()->position().y < floor) continue;  // falling off the stage
+    out.push_back(g);
+  }
+  return out;
+}
+
+eng::Button* AutoPlayer::FindPressable(const std::vector<std::string>& names) {
+  eng::Engine* engine = eng::Engine::Current();
+  if (!engine) return nullptr;
+  eng::Button* found = nullptr;
+  auto named = [&](const std::string& s) {
+    const std::string l = Lower(s);
+    return !l.empty() && std::find(names.begin(), names.end(), l) != names.end();
+  };
+  engine->ForEachObject([&](eng::GameObject& g) {
+    if (found || !g.activeInHierarchy()) return;
+    auto* b = g.GetComponent<eng::Button>();
+    if (!b || !b->enabled() || !b->IsInteractable()) return;
+    bool match = named(g.name());
+    if (!match)
+      for (eng::Text* t : g.GetComponentsInChildren<eng::Text>())
+        if (named(t->text)) match = true;
+    if (match) found = b;
+  });
+  return found;
+}
+
+eng::Button* AutoPlayer::LobbyControl() {
+  GManager* gm = GManager::Instance.get();
+  if (!gm || !gm->lobby) return nullptr;
+  LobbyView* lobby = gm->lobby.get();
+  if (!lobby->gameObject()->activeInHierarchy() || !lobby->shown()) return nullptr;
+  // A run asked to play the arena enters it from the lobby; otherwise the regular level.
+  const bool arena = DataHolder::Instance && DataHolder::Instance->gameMode == GameMode::Arena;
+  eng::Button* b = arena && lobby->arenaBtn ? lobby->arenaBtn.get() : lobby->levelsBtn.get();
+  if (!b || !b->gameObject()->activeInHierarchy() || !b->IsInteractable()) return nullptr;
+  return b;
+}
+
+eng::Button* AutoPlayer::ResultsControl() {
+  GManager* gm = GManager::Instance.get();
+  eng::Button* b = gm && gm->matchCanvas ? gm->matchCanvas->ContinueBtn() : nullptr;
+  if (b && b->gameObject()->activeInHierarchy() && b->enabled() && b->IsInteractable()) return b;
+  return FindPressable({"continue", "continuebutton", "continuebtn"});
+}
+
+void AutoPlayer::PushMouse(int kind, const eng::Vec2& at) {
+  eng::Input* in = eng::Input::Instance();
+  if (!in) return;
+  eng::InputEvent e;
+  e.kind = static_cast<eng::InputEvent::Kind>(kind);
+  e.id = 0;
+  e.position = at;
+  in->Push(e);
+}
+
+void AutoPlayer::LiftFinger() {
+  if (!holding_) return;
+  PushMouse(eng::InputEvent::MouseUp, anchor_);
+  holding_ = false;
+}
+
+OnscreenJoyStick* AutoPlayer::Joystick() {
+  GManager* gm = GManager::Instance.get();
+  eng::GameObject* obj = gm ? gm->Joystick() : nullptr;
+  if (!obj || !obj->activeInHierarchy()) return nullptr;
+  auto* js = obj->GetComponent<OnscreenJoyStick>();
+  return js ? js : obj->GetComponentInChildren<OnscreenJoyStick>();
+}
+
+std::optional<eng::Vec2> AutoPlayer::FindAnchor() const {
+  const eng::Vec2 screen(static_cast<float>(eng::Input::screenWidth()), static_cast<float>(eng::Input::screenHeight()));
+  OnscreenJoyStick* js = Joystick();
+  // A fixed joystick is steered from its own centre; a movable one jumps to wherever the finger lands.
+  if (js && !js->movable && js->rectTrans) return js->rectTrans->worldRect().center();
+  const eng::Vec2 spots[] = {{0.5f, 0.3f}, {0.5f, 0.2f}, {0.35f, 0.3f}, {0.65f, 0.3f}, {0.5f, 0.45f}};
+  const eng::EventSystem* events = eng::EventSystem::current();
+  const eng::Transform* jsRoot = js ? js->transform() : nullptr;
+  for (const eng::Vec2& s : spots) {
+    const eng::Vec2 p = s * screen;
+    const eng::GameObject* top = events ? events->RaycastTop(p) : nullptr;
+    // The joystick's own touch surface may cover the screen; any other widget there would take the touch.
+    bool ours = !top;
+    for (const eng::Transform* t = top ? top->transform() : nullptr; t && !ours; t = t->parent())
+      if (t == jsRoot) ours = true;
+    if (ours) return p;
+  }
+  return std::nullopt;
+}
+
+eng::Vec2 AutoPlayer::StickCentre() const {
+  OnscreenJoyStick* js = Joystick();
+  if (js && js->rectTrans) return js->rectTrans->worldRect().center();
+  return anchor_;
+}
+
+float AutoPlayer::StickRadius() const {
+  // Past the largest deflection (0.4 base sizes), so the character runs at full speed.
+  float r = 0.12f * static_cast<float>(std::min(eng::Input::screenWidth(), eng::Input::screenHeight()));
+  OnscreenJoyStick* js = Joystick();
+  if (js && js->rectTrans) {
+    const eng::Rect base = js->rectTrans->worldRect();
+    r = std::max(r, 0.6f * std::max(base.width, base.height));
+    r = std::max(r, 2.0f * js->sensitivity());
+  }
+  return r;
+}
+
+eng::Vec2 AutoPlayer::ScreenDirection(const eng::Vec3& from, const eng::Vec2& groundDir) const {
+  if (const eng::Camera* cam = eng::Camera::main()) {
+    const eng::Vec3 a = cam->WorldToScreenPoint(from);
+    const eng::Vec3 b = cam->WorldToScreenPoint(from + eng::Vec3(groundDir.x, 0, groundDir.y));
+    const eng::Vec2 d(b.x - a.x, b.y - a.y);
+    if (a.z > 0 && b.z > 0 && glm::length(d) > 1e-4f) return glm::normalize(d);
+  }
+  return groundDir;
+}
+
+void AutoPlayer::Steer(eng::GameObject& player) {
+  eng::Engine& engine = eng::Engine::Get();
+  const double now = engine.time().time;
+  const eng::Vec3 self = player.transform()->position();
+  if (now - lastDecision_ >= decisionInterval) {
+    std::vector<eng::Vec3> rivals;
+    for (eng::GameObject* g : RivalObjects(&player)) rivals.push_back(g->transform()->position());
+    // With nobody left to chase the character stays where it is (unless the ground there is unsafe).
+    last_ = brain_.Decide(self, rivals, &AutoPlayer::SceneDanger, self);
+    lastDecision_ = now;
+  }
+  // No finger while the joystick is hidden (the boss entrance, the end of a match): a finger held through
+  // the hiding is not seen again when it comes back.
+  if (!Joystick()) {
+    LiftFinger();
+    return;
+  }
+  // Pressed but going nowhere for a while (the joystick missed the press): lift and press again.
+  if (glm::length(self - stallPos_) > 0.3f || !holding_ || !last_.steer) {
+    stallPos_ = self;
+    stallSince_ = now;
+  } else if (now - stallSince_ > 1.5) {
+    LiftFinger();
+    stallSince_ = now;
+    lastSwing_ = now;
+    return;
+  }
+  if (!holding_) {
+    if (now - lastSwing_ < 0.05) return;  // one frame with the finger up, so the release is seen
+    anchor_ = FindAnchor().value_or(eng::Vec2(eng::Input::screenWidth() * 0.5f, eng::Input::screenHeight() * 0.3f));
+    PushMouse(eng::InputEvent::MouseMove, anchor_);
+    PushMouse(eng::InputEvent::MouseDown, anchor_);
+    holding_ = true;
+    holdStart_ = now;
+    return;
+  }
+  if (last_.swing && now - lastSwing_ >= kSwingInterval && now - holdStart_ >= kMinHold) {
+    LiftFinger();
+    lastSwing_ = now;
+    return;
+  }
+  if (last_.steer)
+    PushMouse(eng::InputEvent::MouseMove, StickCentre() + ScreenDirection(self, last_.direction) * StickRadius());
+}
+
+void AutoPlayer::BeginFrame() {
+  eng::Engine* engine = eng::Engine::Current();
+  if (!engine || quitting_) return;
+  const double real = engine->time().unscaledTime;
+  const bool done = matchesWanted_ > 0 && matchesFinished_ >= matchesWanted_;
+
+  if (done) {
+    LiftFinger();
+    if (real >= quitAfter_ || ResultsControl()) {
+      eng::log::Info("automation: quitting after {} matches", matchesFinished_);
+      quitting_ = true;
+      engine->Quit();
+    }
+    return;
+  }
+  if (!drive_) return;
+
+  eng::GameObject* player = GameLogic::gameRunning ? LocalPlayerObject() : nullptr;
+  const PlayerState* state = player ? GameLogic::currentPlayers.Find(player) : nullptr;
+  if (state && (!state->move || state->move->canMove)) {
+    Steer(*player);
+    return;
+  }
+  if (GameLogic::gameRunning && player) return;  // not moving yet (or any more): keep the finger as it is
+  LiftFinger();
+  if (real - lastPress_ < pressInterval) return;
+  eng::Button* b = LobbyControl();
+  if (!b) b = ResultsControl();
+  if (b) {
+    lastPress_ = real;
+    input_script::ClickWidget(*b->gameObject());
+    return;
+  }
+  if ((b = FindPressable(pressNames))) {
+    lastPress_ = real;
+    input_script::ClickWidget(*b->gameObject());
+  }
+}

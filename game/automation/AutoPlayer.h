@@ -1,0 +1,113 @@
+#pragma once
+/// The autoplay driver: plays the local character with a synthetic finger on the joystick (the same input a
+/// person gives, so the joystick publishes its PlayerInput messages and steers the locomotion as usual), and
+/// presses the screens' controls: play in the lobby, continue on the results. It counts finished matches and
+/// asks the engine to quit after the requested number.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Math.h"
+
+namespace eng {
+class Button;
+class Collider;
+class GameObject;
+}  // namespace eng
+class OnscreenJoyStick;
+
+/// The steering rule on its own, over what the driver sees; no engine needed.
+struct AutoPlayBrain {
+  /// Danger of standing at a point: 0 solid ground, 1 void, liquid or hazard.
+  using DangerProbe = std::function<float(const eng::Vec3&)>;
+
+  struct Decision {
+    /// Unit direction on the ground plane (x, z); zero when there is nothing worth moving for.
+    eng::Vec2 direction{0, 0};
+    bool steer = false;
+    /// Lift the finger now (the locomotion swings on release).
+    bool swing = false;
+  };
+
+  float swingReach = 1.8f;                  // metres between centres at which a swing connects
+  float lookAhead[3] = {0.9f, 1.8f, 2.8f};  // probe distances along a candidate direction
+  int candidates = 16;                      // directions tried around the circle
+
+  /// Seek the nearest rival, swing when within reach, and of the directions around prefer the ones whose
+  /// probes stay on safe ground; with no rival, head for `fallbackGoal` (the middle of the stage).
+  Decision Decide(const eng::Vec3& self, const std::vector<eng::Vec3>& rivals, const DangerProbe& danger,
+                  const eng::Vec3& fallbackGoal = eng::Vec3(0)) const;
+};
+
+class AutoPlayer : public eng::EngineSystem {
+ public:
+  /// `drive`: steer the player and press the controls (--autoplay); `matches`: quit after this many finished
+  /// matches (0: never).
+  AutoPlayer(bool drive, int matches);
+  ~AutoPlayer() override;
+
+  void BeginFrame() override;
+  /// After the input script, before Input applies the frame's events.
+  int order() const override { return -150; }
+
+  int matchesFinished() const { return matchesFinished_; }
+  bool driving() const { return drive_; }
+  /// Seconds (unscaled) between two presses of a screen control.
+  float pressInterval = 0.75f;
+  /// Seconds (game time) between two steering decisions.
+  float decisionInterval = 0.1f;
+  /// Names (or label texts) of the controls the driver presses, lower case; matched as whole names.
+  std::vector<std::string> pressNames = {"play",        "playbutton", "playbtn",     "continue", "continuebutton",
+                                         "continuebtn", "next",       "nextbutton",  "nextbtn",  "tap to continue",
+                                         "no thanks",   "nothanks",   "nothanksbtn", "skip",     "skipbutton"};
+
+  /// Danger of standing at `p` in the running scene: a downward ray that finds no ground, or finds a trigger
+  /// (liquid, kill zone, trap) before ground, or a hazard trigger around the point. Characters do not count.
+  static float SceneDanger(const eng::Vec3& p);
+  /// True for a collider of a kill zone, a trap, a trap's trigger relay or another stage hazard.
+  static bool IsHazard(const eng::Collider& c);
+  /// The local character's root object in the running match, or nullptr.
+  static eng::GameObject* LocalPlayerObject();
+  /// The other characters still standing.
+  static std::vector<eng::GameObject*> RivalObjects(const eng::GameObject* self);
+  /// An active, interactable button whose name or label is in `names`, or nullptr.
+  static eng::Button* FindPressable(const std::vector<std::string>& names);
+  /// The lobby's control for the mode of this run (the arena control in arena mode, else play), when the
+  /// lobby shows it; nullptr otherwise.
+  static eng::Button* LobbyControl();
+  /// The results' continue control when it can be pressed; nullptr otherwise.
+  static eng::Button* ResultsControl();
+  /// The match's joystick when it is shown; nullptr otherwise.
+  static OnscreenJoyStick* Joystick();
+
+ private:
+  void OnTraceEvent(const std::string& event);
+  void Steer(eng::GameObject& player);
+  void LiftFinger();
+  void PushMouse(int kind, const eng::Vec2& at);
+  eng::Vec2 ScreenDirection(const eng::Vec3& from, const eng::Vec2& groundDir) const;
+  std::optional<eng::Vec2> FindAnchor() const;
+  /// Screen centre of the joystick's base (where the finger went down when there is no joystick).
+  eng::Vec2 StickCentre() const;
+  /// How far from the centre the finger goes.
+  float StickRadius() const;
+
+  bool drive_;
+  int matchesWanted_;
+  int matchesFinished_ = 0;
+  int traceListener_ = -1;
+  double lastPress_ = -1e9;
+  double lastDecision_ = -1e9;
+  double lastSwing_ = -1e9;
+  double holdStart_ = 0;
+  eng::Vec3 stallPos_{0};
+  double stallSince_ = 0;
+  double quitAfter_ = -1;  // unscaled time at which to quit (after the last match), or -1
+  bool holding_ = false;
+  bool quitting_ = false;
+  eng::Vec2 anchor_{0, 0};
+  AutoPlayBrain brain_;
+  AutoPlayBrain::Decision last_;
+};

@@ -1,0 +1,117 @@
+#include "game/automation/InputScript.h"
+
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/ui/RectTransform.h"
+
+namespace input_script {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kClick = "click";
+
+void CheckClick(const json& o, int index) {
+  auto w = o.find("widget");
+  if (w == o.end()) throw eng::InputScriptError(index, "a click needs \"widget\" (the widget's name)");
+  if (!w->is_string() || w->get<std::string>().empty())
+    throw eng::InputScriptError(index, "\"widget\" must be a widget's name");
+  auto f = o.find("finger");
+  if (f != o.end() && (!f->is_number_integer() || f->get<int64_t>() < 0 || f->get<int64_t>() > 9))
+    throw eng::InputScriptError(index, "\"finger\" must be a whole number from 0 to 9");
+  for (auto it = o.begin(); it != o.end(); ++it) {
+    const std::string& k = it.key();
+    if (k != "t" && k != "frame" && k != "type" && k != "widget" && k != "finger")
+      throw eng::InputScriptError(index, "a click does not take \"" + k + "\"");
+  }
+}
+
+void FireClick(const json& o) { ClickWidget(o.at("widget").get<std::string>(), o.value("finger", -1)); }
+
+}  // namespace
+
+void RegisterTypes(eng::ScriptedInput& scripted) { scripted.RegisterCustomType(kClick, FireClick); }
+
+std::vector<eng::ScriptedInput::Entry> Validate(const json& script) {
+  eng::ScriptedInput probe;
+  RegisterTypes(probe);
+  // The engine's parser checks timing, types and the engine's fields; the game's types are checked here.
+  std::vector<eng::ScriptedInput::Entry> entries = probe.Parse(script);
+  for (size_t n = 0; n < entries.size(); ++n)
+    if (entries[n].customType == kClick) CheckClick(*entries[n].customData, static_cast<int>(n));
+  return entries;
+}
+
+void LoadFile(eng::ScriptedInput& scripted, const std::string& path) {
+  std::ifstream f(path);
+  if (!f) throw eng::InputScriptError(-1, "cannot open '" + path + "'");
+  std::stringstream ss;
+  ss << f.rdbuf();
+  json j;
+  try {
+    j = json::parse(ss.str());
+    Validate(j);
+  } catch (const json::parse_error& e) {
+    throw eng::InputScriptError(-1, path + ": not valid JSON: " + e.what());
+  } catch (const eng::InputScriptError& e) {
+    throw eng::InputScriptError(e.entry(), path + ": " + e.what());
+  }
+  scripted.Load(j);
+}
+
+eng::GameObject* FindWidget(const std::string& name) {
+  eng::Engine* engine = eng::Engine::Current();
+  if (!engine) return nullptr;
+  eng::GameObject* found = nullptr;
+  engine->ForEachObject([&](eng::GameObject& g) {
+    if (!found && g.name() == name && g.activeInHierarchy() && g.GetComponent<eng::RectTransform>()) found = &g;
+  });
+  return found;
+}
+
+eng::Vec2 WidgetCentre(const eng::GameObject& widget) {
+  const auto* rt = widget.GetComponent<eng::RectTransform>();
+  return rt ? rt->worldRect().center() : eng::Vec2(0, 0);
+}
+
+bool ClickWidget(const eng::GameObject& widget, int finger) {
+  eng::Input* in = eng::Input::Instance();
+  if (!in) {
+    eng::log::Warn("automation: cannot click '{}': no input system", widget.name());
+    return false;
+  }
+  const eng::Vec2 at = WidgetCentre(widget);
+  const bool mouse = finger < 0;
+  eng::InputEvent move;
+  move.kind = eng::InputEvent::MouseMove;
+  move.position = at;
+  eng::InputEvent down;
+  down.kind = mouse ? eng::InputEvent::MouseDown : eng::InputEvent::TouchDown;
+  down.id = mouse ? 0 : finger;
+  down.position = at;
+  eng::InputEvent up = down;
+  up.kind = mouse ? eng::InputEvent::MouseUp : eng::InputEvent::TouchUp;
+  if (mouse) in->Push(move);
+  in->Push(down);
+  in->Push(up);
+  return true;
+}
+
+bool ClickWidget(const std::string& name, int finger) {
+  eng::GameObject* w = FindWidget(name);
+  if (!w) {
+    eng::log::Warn("automation: no active widget named '{}' to click", name);
+    return false;
+  }
+  return ClickWidget(*w, finger);
+}
+
+}  // namespace input_script

@@ -1,0 +1,148 @@
+#include "game/characters/CharacterBuilder.h"
+
+#include <cmath>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/GameObject.h"
+#include "engine/navigation/NavMeshAgent.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/render/Material.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/TextMesh.h"
+#include "engine/render/Texture.h"
+#include "engine/render/TextureGen.h"
+#include "game/audio/SFXConfig.h"
+#include "game/audio/SoundBank.h"
+#include "game/characters/Movement.h"
+#include "game/characters/PlayerState.h"
+
+namespace {
+
+/// An arrow head pointing up the texture (+v), for the direction indicator and the marker.
+std::shared_ptr<eng::Texture> ArrowTexture() {
+  static std::shared_ptr<eng::Texture> tex = [] {
+    const int s = 64;
+    std::vector<uint8_t> px(s * s * 4, 0);
+    for (int y = 0; y < s; ++y)
+      for (int x = 0; x < s; ++x) {
+        const float u = (x + 0.5f) / s * 2 - 1, v = (y + 0.5f) / s;
+        const bool in = v > 0.15f && std::fabs(u) < (1.0f - v) * 0.9f;
+        uint8_t* p = &px[(y * s + x) * 4];
+        p[0] = p[1] = p[2] = 255;
+        p[3] = in ? 255 : 0;
+      }
+    return eng::Texture::FromPixels(s, s, std::move(px));
+  }();
+  return tex;
+}
+
+eng::SpriteRenderer* SpriteObject(const char* name, eng::Transform* parent, std::shared_ptr<eng::Texture> tex,
+                                  const eng::Vec3& pos, float size, bool flat) {
+  eng::GameObject* g = eng::GameObject::Create(name, parent);
+  g->transform()->SetLocalPosition(pos);
+  if (flat) g->transform()->SetLocalRotation(eng::Euler(90, 0, 0));
+  auto* r = g->AddComponent<eng::SpriteRenderer>();
+  r->sprite = eng::Sprite::Create(std::move(tex), 64.0f / size);
+  r->billboard = !flat;
+  r->SetSharedMaterial(eng::Material::Create("Sprite"));
+  return r;
+}
+
+eng::AudioSource* Source(const char* name, eng::Transform* parent) {
+  eng::GameObject* g = eng::GameObject::Create(name, parent);
+  auto* s = g->AddComponent<eng::AudioSource>();
+  s->playOnAwake = false;
+  s->spatialBlend = 1.0f;
+  return s;
+}
+
+}  // namespace
+
+std::shared_ptr<SFXConfig> CharacterSounds() {
+  // Rendered once per process: every character shares the clips.
+  static std::shared_ptr<SoundBank> bank = SoundBank::LoadDefault();
+  static std::shared_ptr<SFXConfig> sets = SFXConfig::LoadDefault(*bank);
+  return sets;
+}
+
+eng::GameObject* BuildCharacter(PlumboType type, bool isBot) {
+  eng::GameObject* root = eng::GameObject::Create(isBot ? "Bot" : "Player");
+  auto* rb = root->AddComponent<eng::RigidBody>();
+  rb->SetMass(1.0f);
+  rb->SetDrag(0.1f);
+  rb->SetAngularDrag(0.05f);
+  rb->SetFreezeRotation(true);
+  rb->SetUseGravity(false);
+
+  eng::GameObject* colObj = eng::GameObject::Create("BodyCollider", root->transform());
+  auto* body = colObj->AddComponent<eng::CapsuleCollider>();
+  body->SetRadius(0.42f);
+  body->SetHeight(1.5f);
+  body->SetCenter(eng::Vec3(0, 0.75f, 0));
+
+  // Markers: ring and direction arrow on the ground, the colour arrow and the name over the head.
+  eng::GameObject* indicatorHolder = eng::GameObject::Create("DirectionIndicator", root->transform());
+  auto* direction =
+      SpriteObject("Arrow", indicatorHolder->transform(), ArrowTexture(), eng::Vec3(0, 0.03f, 0.9f), 0.6f, true);
+  indicatorHolder->SetActive(false);
+  auto* ring =
+      SpriteObject("Ring", root->transform(), eng::textures::Disc(128, 0.12f), eng::Vec3(0, 0.02f, 0), 1.4f, true);
+  eng::GameObject* marker = eng::GameObject::Create("PlayerArrow", root->transform());
+  auto* arrowIndicator =
+      SpriteObject("Marker", marker->transform(), ArrowTexture(), eng::Vec3(0, 2.2f, 0), 0.4f, false);
+  arrowIndicator->flipY = true;
+  arrowIndicator->gameObject()->SetActive(false);
+  marker->SetActive(false);
+  auto* flag = SpriteObject("Flag", marker->transform(), eng::Texture::White(), eng::Vec3(-0.5f, 2.6f, 0), 0.3f, false);
+  eng::GameObject* labelObj = eng::GameObject::Create("Name", root->transform());
+  labelObj->transform()->SetLocalPosition(eng::Vec3(0.2f, 2.6f, 0));
+  auto* label = labelObj->AddComponent<eng::TextMesh>();
+  label->fontSize = 36;
+  labelObj->SetActive(false);
+  if (!isBot) ring->color = eng::Color(1, 1, 1, 0.8f);
+  ring->gameObject()->SetActive(!isBot);
+
+  Movement* move = nullptr;
+  if (isBot) {
+    auto* agent = root->AddComponent<eng::NavMeshAgent>();
+    agent->radius = 0.42f;
+    agent->height = 1.5f;
+    agent->speed = 6.0f;
+  } else {
+    move = root->AddComponent<Movement>();
+    eng::GameObject* triggerObj = eng::GameObject::Create("AttackTrigger", root->transform());
+    triggerObj->transform()->SetLocalPosition(eng::Vec3(0, 0.75f, 0.9f));
+    auto* trigger = triggerObj->AddComponent<eng::BoxCollider>();
+    trigger->SetTrigger(true);
+    trigger->SetSize(eng::Vec3(1.2f, 1.4f, 1.2f));
+    move->attackTrigger.Reset(trigger);
+  }
+
+  auto* state = root->AddComponent<PlayerState>();
+  state->isBot = isBot;
+  state->sfx = CharacterSounds();
+  state->vfxAS.Reset(Source("VfxAudio", root->transform()));
+  state->deathAS.Reset(Source("DeathAudio", root->transform()));
+  state->charCollider.Reset(colObj->transform());
+  state->directionIndicator.Reset(direction);
+  state->playerRing.Reset(ring);
+  state->arrowIndicator.Reset(arrowIndicator);
+  state->playerArrow.Reset(marker);
+  state->playerName.Reset(label);
+  state->playerFlag.Reset(flag);
+  if (move) {
+    move->sfx = state->sfx;
+    move->audioSource = state->vfxAS;
+    move->state.Reset(state);
+    state->move.Reset(move);
+  }
+  state->InitFromBuilder(type);
+  return root;
+}
+
+eng::Prefab PlayerTemplate() {
+  return []() -> eng::GameObject* { return BuildCharacter(PlumboType::Plumbo, false); };
+}

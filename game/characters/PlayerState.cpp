@@ -1,0 +1,685 @@
+#include "game/characters/PlayerState.h"
+
+#include <algorithm>
+
+#include "engine/anim/Animator.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Log.h"
+#include "engine/navigation/NavMesh.h"
+#include "engine/navigation/NavMeshAgent.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/TextMesh.h"
+#include "game/audio/SFXConfig.h"
+#include "game/audio/Vibrations.h"
+#include "game/automation/MatchTrace.h"
+#include "game/bots/AiController.h"
+#include "game/characters/Attack.h"
+#include "game/characters/Movement.h"
+#include "game/characters/PlumboRefs.h"
+#include "game/characters/PlumboSkins.h"
+#include "game/characters/PowerUps.h"
+#include "game/core/DataHolder.h"
+#include "game/core/GManager.h"
+#include "game/core/GameEvents.h"
+#include "game/core/GameLogic.h"
+#include "game/input/OnscreenJoyStick.h"
+#include "game/screens/MatchView.h"
+#include "game/screens/PlumboMatchView.h"
+#include "game/stages/OnBoardingController.h"
+
+namespace {
+
+float FloatSetting(const char* key) { return GameLogic::Data().DebugFloatSettings()[key]; }
+float ArenaSetting(const char* key) { return GameLogic::Data().DebugArenaSettings()[key]; }
+
+void SetShown(eng::GameObject* obj, bool on) {
+  if (obj) obj->SetActive(on);
+}
+
+void PlayOn(eng::AudioSource* source, const std::shared_ptr<eng::AudioClip>& clip, float maxDistance = -1.0f) {
+  if (!source || !clip) return;
+  if (maxDistance > 0) source->maxDistance = maxDistance;
+  source->clip = clip;
+  source->Play();
+}
+
+}  // namespace
+
+PlayerState::PlayerState() = default;
+
+// ------------------------------------------------------------------ accessors
+
+eng::SpriteRenderer* PlayerState::DirectionIndicator() const { return directionIndicator.get(); }
+eng::SpriteRenderer* PlayerState::PlayerRing() const { return playerRing.get(); }
+
+eng::Animator* PlayerState::Anim() const {
+  if (isBot) {
+    if (AiController* ai = aiMove.get())
+      if (eng::Animator* a = ai->Anim()) return a;
+  } else if (Movement* m = move.get()) {
+    if (eng::Animator* a = m->Anim()) return a;
+  }
+  return anim_.get();
+}
+
+eng::RigidBody* PlayerState::Body() const { return gameObject()->GetComponent<eng::RigidBody>(); }
+
+eng::NavMeshAgent* PlayerState::Agent() const {
+  if (AiController* ai = aiMove.get())
+    if (ai->agent) return ai->agent.get();
+  return gameObject()->GetComponent<eng::NavMeshAgent>();
+}
+
+bool PlayerState::ArenaRulesApply() {
+  DataHolder* holder = DataHolder::Instance.get();
+  return holder && holder->gameMode == GameMode::Arena && OnBoardingController::ClearedOB();
+}
+
+bool PlayerState::IsLocalPlayer() const {
+  if (GManager* gm = GameLogic::gameManager.get()) return gm->LocalPlayer() == this;
+  // Without a match manager (a lone character in a tool or a test) the one character that is not a bot is the
+  // local player.
+  return !isBot;
+}
+
+float PlayerState::UniformScale() const { return transform()->localScale().x; }
+void PlayerState::SetUniformScale(float s) { transform()->SetLocalScale(eng::Vec3(s)); }
+
+float PlayerState::TopSpeed() const {
+  if (isBot) {
+    if (eng::NavMeshAgent* a = Agent()) return a->speed;
+    return 0.0f;
+  }
+  if (Movement* m = move.get()) return m->movementValues.maxSpeed;
+  return 0.0f;
+}
+
+void PlayerState::SetTopSpeed(float s) {
+  if (isBot) {
+    if (eng::NavMeshAgent* a = Agent()) a->speed = s;
+  } else if (Movement* m = move.get()) {
+    m->movementValues.maxSpeed = s;
+  }
+}
+
+// ------------------------------------------------------------------ creation and Init
+
+void PlayerState::Awake() {
+  if (!move) move.Reset(gameObject()->GetComponent<Movement>());
+  if (!aiMove) aiMove.Reset(gameObject()->GetComponent<AiController>());
+  GameLogic::currentPlayers.Add(gameObject(), eng::Ref<PlayerState>(this));
+}
+
+void PlayerState::Init(PlumboType type) {
+  std::shared_ptr<PlumboSkins> skins;
+  if (GManager* gm = GameLogic::gameManager.get()) skins = gm->plumboSkins;
+  if (!skins) skins = PlumboSkins::Default();
+  Init(skins->TemplateOf(type));
+}
+
+void PlayerState::InitFromBuilder(PlumboType type) {
+  Init(type);
+  if (PlumboRefs* rig = plumbo.get()) builderRig_.Reset(rig->gameObject());
+}
+
+void PlayerState::Init(const eng::Prefab& chosen) {
+  if (eng::GameObject* old = builderRig_.get()) {
+    // The builder's provisional rig gives way to the chosen skin.
+    if (old->transform()->parent() == transform()) {
+      old->SetActive(false);
+      old->transform()->SetParent(nullptr, false);
+      eng::Destroy(old);
+    }
+    builderRig_.Reset();
+  }
+  timesGrown = 0;
+  lightning = 0;
+  SetUniformScale(FloatSetting("InitialSize"));
+
+  eng::GameObject* rigObj = eng::Engine::Get().Instantiate(chosen, transform());
+  if (!rigObj) throw std::runtime_error("PlayerState::Init: the skin template built nothing");
+  rigObj->transform()->SetLocalPosition(eng::Vec3(0));
+  rigObj->transform()->SetLocalRotation(eng::Quat(1, 0, 0, 0));
+  PlumboRefs* rig = rigObj->GetComponent<PlumboRefs>();
+  if (!rig) throw std::runtime_error("PlayerState::Init: the skin template '" + rigObj->name() + "' has no PlumboRefs");
+  chosenPlumbo = rig->type;
+  plumbo.Reset(rig);
+
+  hitPower = FloatSetting("HitPower");
+  shadow = rig->shadow;
+  anim_ = rig->anim;
+  if (isBot) {
+    if (AiController* ai = aiMove.get()) ai->SetAnim(rig->Anim());
+  } else if (Movement* m = move.get()) {
+    m->SetAnim(rig->Anim());
+  }
+  attack = rig->attacker;
+  SetShown(playerArrow.get(), false);
+
+  if (isBot) {
+    if (eng::TextMesh* label = playerName.get()) label->gameObject()->SetActive(false);
+    if (chosenPlumbo == PlumboType::Plumbo && !plumboColors.empty()) {
+      pickedTex = GameLogic::GetRandomValueFromIEnumerable(plumboColors);
+      for (eng::Renderer* r : rigObj->GetComponentsInChildren<eng::Renderer>(true))
+        if (r->sharedMaterial()) r->material()->SetMainTexture(pickedTex);
+    }
+  } else if (eng::SpriteRenderer* ring = playerRing.get()) {
+    ring->color = playerColor_;
+  }
+
+  if (eng::SpriteRenderer* a = arrowIndicator.get()) a->color = playerColor_;
+  if (eng::SpriteRenderer* d = directionIndicator.get())
+    if (d->sharedMaterial()) d->material()->SetRenderQueue(4000);
+  if (::Attack* a = attack.get()) a->SetState(this);
+  if (rig->helicopterAttacker) {
+    rig->helicopterAttacker->SetState(this);
+    helicopterAttack = rig->helicopterAttacker;
+  }
+  if (eng::Animator* an = Anim())
+    if (an->HasParameter("SpeedMult")) speedMult = an->GetFloat("SpeedMult");
+
+  if (isBot) return;
+  lastKillSubs_.Dispose();
+  lastKillSubs_.Add(GameEvents::Receive<GameEvents::LastKillAboutToHappen>().Subscribe(
+      [w = eng::Ref<PlayerState>(this)](const GameEvents::LastKillAboutToHappen&) {
+        if (PlayerState* self = w.get())
+          if (Movement* m = self->move.get())
+            if (OnscreenJoyStick* j = m->Joystick()) j->gameObject()->SetActive(false);
+      }));
+  lastKillSubs_.Add(GameEvents::Receive<GameEvents::LastKillDidntHappen>().Subscribe(
+      [w = eng::Ref<PlayerState>(this)](const GameEvents::LastKillDidntHappen&) {
+        if (PlayerState* self = w.get())
+          if (Movement* m = self->move.get())
+            if (OnscreenJoyStick* j = m->Joystick()) j->gameObject()->SetActive(true);
+      }));
+}
+
+void PlayerState::Start() {
+  if (::Attack* a = attack.get()) a->gameObject()->SetActive(false);
+  if (eng::RigidBody* rb = Body()) rb->SetMass(FloatSetting("BasePlumboMass"));
+  SetTopSpeed(FloatSetting("MaxSpeed"));
+}
+
+void PlayerState::OnDestroy() { lastKillSubs_.Dispose(); }
+
+// ------------------------------------------------------------------ match start and end
+
+void PlayerState::StartGame() {
+  if (eng::RigidBody* rb = Body()) rb->SetUseGravity(true);
+  SetShown(playerArrow.get(), true);
+  if (isBot) {
+    if (eng::TextMesh* label = playerName.get()) label->gameObject()->SetActive(true);
+    if (eng::SpriteRenderer* d = directionIndicator.get()) d->gameObject()->SetActive(false);
+  } else if (eng::SpriteRenderer* d = directionIndicator.get()) {
+    if (eng::Transform* p = d->transform()->parent()) p->gameObject()->SetActive(true);
+  }
+  if (eng::SpriteRenderer* a = arrowIndicator.get()) a->gameObject()->SetActive(true);
+}
+
+void PlayerState::BecomeInvincible() {
+  isInvincible = true;
+  for (eng::Collider* c : gameObject()->GetComponentsInChildren<eng::Collider>(true)) c->SetEnabled(false);
+  if (eng::RigidBody* rb = Body()) rb->SetUseGravity(false);
+}
+
+// ------------------------------------------------------------------ growth
+
+void PlayerState::LowerSpeedMult() {
+  eng::Animator* an = Anim();
+  const float current = an && an->HasParameter("SpeedMult") ? an->GetFloat("SpeedMult") : speedMult;
+  speedMult = std::max(0.3f, current - 0.2f);
+  if (an && an->HasParameter("SpeedMult")) an->SetFloat("SpeedMult", speedMult);
+}
+
+void PlayerState::SlowDown() { SetTopSpeed(std::max(0.2f, TopSpeed() - 0.2f)); }
+
+void PlayerState::AddMass(float amount) {
+  if (eng::RigidBody* rb = Body()) rb->SetMass(rb->mass() + amount);
+}
+
+void PlayerState::PlayGrowSound() {
+  if (sfx) PlayOn(vfxAS.get(), sfx->onGrow);
+}
+
+void PlayerState::StartSizeEasing(float target) {
+  StopRoutine(growRoutine);
+  growRoutine = StartRoutine(SizeEasing(target, 0.5f));
+  MatchTrace::Emit(
+      "grow",
+      {{"name", gameObject()->name()}, {"times_grown", timesGrown}, {"scale_target", target}, {"hit_power", hitPower}});
+}
+
+void PlayerState::Grow(PlayerState* victim) {
+  if (isDisabled || !victim) return;
+  if (ArenaRulesApply()) {
+    GrowArena(victim);
+    return;
+  }
+  timesGrown += victim->timesGrown + 1;
+  const float max = FloatSetting("MaxGrowthSize MK");
+  if (UniformScale() > max) return;
+  LowerSpeedMult();
+  const float target =
+      std::min(max, FloatSetting("InitialSize") + FloatSetting("GrowthIncrement MK") * float(timesGrown + 1));
+  hitPower += FloatSetting("HitPowerIncrement") * float(victim->timesGrown);
+  StartSizeEasing(target);
+  SlowDown();
+  AddMass(FloatSetting("MassIncrement"));
+  PlayGrowSound();
+}
+
+void PlayerState::GrowArena(PlayerState* victim) {
+  timesGrown += victim->timesGrown + 1;
+  const float max = ArenaSetting("MaxGrowthSize");
+  if (UniformScale() >= max) return;
+  LowerSpeedMult();
+  const float target =
+      std::min(max, FloatSetting("InitialSize") + ArenaSetting("GrowthIncrement") * float(timesGrown + 1));
+  if (!isBot)
+    if (eng::Camera* cam = eng::Camera::main()) {
+      const float maxFov = ArenaSetting("MaxFOV");
+      if (maxFov > cam->fieldOfView) {
+        const float from = cam->fieldOfView;
+        GameLogic::Run(GameLogic::LerpFieldOfView(from, from + ArenaSetting("FOVIncrement"), 0.5f), nullptr);
+      }
+    }
+  hitPower = std::min(FloatSetting("HitPowerMax"), hitPower + ArenaSetting("HitPowerIncrement"));
+  StartSizeEasing(target);
+  SlowDown();
+  AddMass(ArenaSetting("MassIncrement"));
+  PlayGrowSound();
+}
+
+void PlayerState::GrowOnDemand(int timesToGrow) {
+  timesGrown += timesToGrow;
+  const float max = ArenaSetting("MaxGrowthSize");
+  if (UniformScale() > max) return;
+  LowerSpeedMult();
+  const float target =
+      std::min(max, FloatSetting("InitialSize") + ArenaSetting("GrowthIncrement") * float(timesGrown + 1));
+  hitPower = std::min(FloatSetting("HitPowerMax"), hitPower + ArenaSetting("HitPowerIncrement"));
+  StartSizeEasing(target);
+  SlowDown();
+  AddMass(ArenaSetting("MassIncrement"));
+  PlayGrowSound();
+}
+
+void PlayerState::SetSizeAfterRespawn(PlayerState* playerState) {
+  if (!playerState) return;
+  timesGrown = playerState->timesGrown / 2;
+  SetUniformScale(std::min(FloatSetting("MaxGrowthSize MK"),
+                           FloatSetting("InitialSize") + FloatSetting("GrowthIncrement MK") * float(timesGrown)));
+  hitPower = std::min(FloatSetting("HitPowerMax"),
+                      FloatSetting("HitPower") + FloatSetting("HitPowerIncrement") * float(timesGrown));
+  LowerSpeedMult();
+}
+
+eng::Routine PlayerState::SizeEasing(float target, float seconds) {
+  const float from = UniformScale();
+  if (from == target) co_return;
+  float elapsed = 0.0f;
+  while (true) {
+    elapsed += eng::Time::deltaTime();
+    const float t = seconds > 0 ? std::min(1.0f, elapsed / seconds) : 1.0f;
+    SetUniformScale(from + (target - from) * t);
+    co_await eng::NextFrame{};
+  }
+}
+
+// ------------------------------------------------------------------ respawn invincibility
+
+void PlayerState::StartRespawnInvincibility() {
+  canBeHit = false;
+  isFireProof = true;
+  invincibilityTimer = 0.0f;
+  StopRoutine(invincibilityCoro);
+  invincibilityCoro = StartRoutine(Blink());
+}
+
+eng::Routine PlayerState::Blink() {
+  // A small tolerance so that twenty steps of 0.1 end a 2 s window even with float rounding.
+  while (invincibilityTimer < respawnInvincibilityTime - 1e-4f) {
+    co_await eng::WaitForSeconds{0.1f};
+    if (PlumboRefs* rig = plumbo.get())
+      if (eng::GameObject* holder = rig->MeshHodler.get()) holder->SetActive(!holder->activeSelf());
+    invincibilityTimer += 0.1f;
+  }
+  StopRespawnInvincibility();
+}
+
+void PlayerState::StopRespawnInvincibility() {
+  if (invincibilityCoro.running()) StopRoutine(invincibilityCoro);
+  isFireProof = false;
+  canBeHit = true;
+  if (PlumboRefs* rig = plumbo.get())
+    if (eng::GameObject* holder = rig->MeshHodler.get()) holder->SetActive(true);
+}
+
+void PlayerState::ToggleCrownIcon(bool toggle) {
+  if (PlumboRefs* rig = plumbo.get())
+    if (eng::GameObject* crown = rig->crownIcon.get()) crown->SetActive(toggle);
+}
+
+eng::Transform* PlayerState::GetTarget() const { return camTarget ? camTarget.get() : transform(); }
+
+// ------------------------------------------------------------------ deaths
+
+void PlayerState::Ragdoll() {
+  PlumboRefs* rig = plumbo.get();
+  if (!rig) return;
+  const eng::Vec3 carried = Body() ? Body()->velocity() : eng::Vec3(0);
+  rig->ActivateRagdoll();
+  // The body keeps the character's momentum, and the head tips backwards so that even a standing body folds.
+  if (eng::GameObject* bones = rig->Root()) {
+    auto bodies = bones->GetComponentsInChildren<eng::RigidBody>(true);
+    for (eng::RigidBody* b : bodies) b->SetVelocity(b->velocity() + carried);
+    if (!bodies.empty()) bodies.back()->SetVelocity(bodies.back()->velocity() - transform()->forward() * 1.5f);
+  }
+}
+
+void PlayerState::LightningOff() {
+  if (PlumboRefs* rig = plumbo.get()) {
+    for (auto& l : rig->lightningVFX) SetShown(l.get(), false);
+    SetShown(rig->lightningGround.get(), false);
+  }
+}
+
+void PlayerState::HideDirectionIndicatorParent() {
+  if (eng::SpriteRenderer* d = directionIndicator.get())
+    if (eng::Transform* p = d->transform()->parent()) p->gameObject()->SetActive(false);
+}
+
+void PlayerState::HideMarkersAtDeath() {
+  HideDirectionIndicatorParent();
+  if (eng::TextMesh* label = playerName.get()) label->gameObject()->SetActive(false);
+  SetShown(shadow.get(), false);
+}
+
+void PlayerState::DisableBotAttack(bool agentToo) {
+  if (::Attack* a = attack.get()) {
+    if (eng::Collider* c = a->Col()) c->gameObject()->SetActive(false);
+    if (agentToo) a->SetEnabled(false);
+  }
+  if (!agentToo) return;
+  if (AiController* ai = aiMove.get())
+    if (ai->attackCollider) ai->attackCollider->gameObject()->SetActive(false);
+  if (eng::NavMeshAgent* agent = Agent()) agent->SetEnabled(false);
+}
+
+void PlayerState::PublishDeath(DeathCause cause) {
+  eng::Ref<PlayerState> killer = attacker;
+  GameEvents::Publish(GameEvents::PlayerDeath{eng::Ref<PlayerState>(this), cause, killer});
+}
+
+void PlayerState::MarkOneIconDead() {
+  GManager* gm = GameLogic::gameManager.get();
+  if (!gm) return;
+  MatchView* view = gm->MatchCanvas();
+  if (!view) return;
+  eng::GameObject* panel = view->PlayersPanel();
+  if (!panel) return;
+  std::vector<PlumboMatchView*> alive;
+  for (PlumboMatchView* icon : panel->GetComponentsInChildren<PlumboMatchView>(true))
+    if (!icon->currentValue) alive.push_back(icon);
+  if (alive.empty()) return;
+  alive[static_cast<size_t>(GameLogic::RandomRange(0, static_cast<int>(alive.size())))]->SetStateSprite(true);
+}
+
+void PlayerState::FinishDeath() {
+  SetShown(arrow_.get(), false);
+  MarkOneIconDead();
+  gameObject()->SetActive(false);
+}
+
+void PlayerState::DisablePlayer(DeathCause deathCause, eng::Collider* other, KillEffect effect,
+                                eng::GameObject* waterHeight) {
+  if (isDisabled || isInvincible) return;
+  isDisabled = true;
+  LightningOff();
+  PlumboRefs* rig = plumbo.get();
+
+  if (deathCause == DeathCause::Drowned) {
+    if (rig) {
+      if (sfx) {
+        PlayOn(rig->DeathAS(), sfx->onDrown);
+        if (!sfx->onFalling.empty()) PlayOn(rig->VFXAS(), sfx->RandomFalling(), 55.0f);
+      }
+      rig->transform()->SetParent(nullptr, true);
+    }
+    const eng::Prefab& splash = effect == KillEffect::water ? waterVFX : acidVFX;
+    if (splash) {
+      const eng::Vec3 at = other ? other->transform()->position() : transform()->position();
+      const float y = waterHeight ? waterHeight->transform()->position().y : at.y;
+      eng::Instantiate(splash, eng::Vec3(at.x, y, at.z), eng::Quat(1, 0, 0, 0));
+    }
+    if (rig) {
+      if (eng::Animator* an = rig->Anim()) {
+        an->ResetTrigger("BackHit");
+        an->ResetTrigger("FrontHit");
+        an->SetTrigger("Drown");
+      }
+      if (!IsLocalPlayer()) eng::Destroy(rig->gameObject(), FloatSetting("RagdollTimer"));
+    }
+  } else {
+    Ragdoll();
+  }
+
+  HideMarkersAtDeath();
+  if (isBot) {
+    if (PlayerState* killer = attacker.get()) {
+      killer->score = killer->score.Value() + 1;
+      killer->Grow(this);
+    }
+    DisableBotAttack(true);
+  } else {
+    SetShown(playerArrow.get(), false);
+    Vibrations::HeavyVibration();
+  }
+
+  PublishDeath(deathCause);
+
+  if (deathCause == DeathCause::Fall && rig && sfx && !sfx->onFalling.empty())
+    PlayOn(rig->DeathAS(), sfx->RandomFalling(), 55.0f);
+  if (!isBot) {
+    HideDirectionIndicatorParent();
+    Vibrations::WarningVibration();
+  }
+  FinishDeath();
+}
+
+void PlayerState::ApplyBurnedLook() {
+  PlumboRefs* rig = plumbo.get();
+  if (!rig || !rig->burnedMat) return;
+  if (pickedTex) rig->burnedMat->SetMainTexture(pickedTex);
+  auto dress = [&](eng::Renderer* part) {
+    if (!part) return;
+    for (eng::Renderer* r : part->gameObject()->GetComponentsInChildren<eng::Renderer>(true))
+      r->SetSharedMaterial(rig->burnedMat);
+  };
+  dress(rig->Body());
+  dress(rig->MouthArea());
+}
+
+void PlayerState::SpawnSliceEffect(TrapTypes trapType) {
+  PlumboRefs* rig = plumbo.get();
+  if (!rig) return;
+  auto it = rig->deathsVfxs.find(trapType);
+  if (it == rig->deathsVfxs.end() || !it->second) return;
+  eng::GameObject* fx = eng::Instantiate(it->second, transform()->position(), transform()->rotation());
+  if (!fx) return;
+  eng::Transform* target = nullptr;
+  if (fx->CompareTag("CamTarget")) target = fx->transform();
+  if (!target)
+    if (auto* t = GameLogic::FindComponentInChildWithTag<eng::Transform>(fx, "CamTarget", true)) target = t;
+  // An effect without a tagged transform is followed at its own root.
+  camTarget.Reset(target ? target : fx->transform());
+  if (pickedTex)
+    for (eng::Renderer* r : fx->GetComponentsInChildren<eng::Renderer>(true))
+      if (r->sharedMaterial()) r->material()->SetMainTexture(pickedTex);
+  GameLogic::deathGo.emplace_back(fx);
+  fx->transform()->SetLocalScale(fx->transform()->localScale() * UniformScale());
+  if (isBot) {
+    eng::Ref<eng::GameObject> ref(fx);
+    GameLogic::Run(GameLogic::StartTimer(3.0f,
+                                         [ref] {
+                                           auto& list = GameLogic::deathGo;
+                                           list.erase(std::remove_if(list.begin(), list.end(),
+                                                                     [&](const eng::Ref<eng::GameObject>& g) {
+                                                                       return !g || g.get() == ref.get();
+                                                                     }),
+                                                      list.end());
+                                           if (eng::GameObject* g = ref.get()) eng::Destroy(g);
+                                         }),
+                   nullptr);
+  } else {
+    GameLogic::playerDeath.Reset(fx);
+  }
+}
+
+void PlayerState::DisablePlayer(DeathCause deathCause, TrapTypes trapType) {
+  const bool slicing =
+      trapType == TrapTypes::CatSlice || trapType == TrapTypes::HorizontalSlice || trapType == TrapTypes::VerticalSlice;
+  if (slicing && powerUpState.isIron && ArenaRulesApply()) return;
+  if (isDisabled || isInvincible) return;
+  isDisabled = true;
+  PublishDeath(deathCause);
+  LightningOff();
+  PlumboRefs* rig = plumbo.get();
+
+  if (trapType == TrapTypes::Burn || trapType == TrapTypes::Laser) {
+    if (smokeVFX) eng::Instantiate(smokeVFX, transform()->position(), eng::Quat(1, 0, 0, 0));
+    if (rig) SetShown(trapType == TrapTypes::Burn ? rig->RunSmoke() : rig->LaserSmoke(), true);
+    isBurning = true;
+    if (PlayerState* killer = attacker.get()) killer->Grow(this);
+    ApplyBurnedLook();
+    Ragdoll();
+    if (isBot) {
+      DisableBotAttack(false);
+    } else {
+      HideDirectionIndicatorParent();
+      Vibrations::WarningVibration();
+    }
+  } else {
+    if (trapType == TrapTypes::Smash) {
+      eng::log::Debug("Smash Death");
+      if (sfx) PlayOn(vfxAS.get(), sfx->onHammerHit);
+      Ragdoll();
+      HideMarkersAtDeath();
+      if (isBot)
+        DisableBotAttack(true);
+      else
+        SetShown(playerArrow.get(), false);
+    } else {
+      SpawnSliceEffect(trapType);
+    }
+    if (!isBot) {
+      HideDirectionIndicatorParent();
+      Vibrations::WarningVibration();
+    }
+  }
+  FinishDeath();
+}
+
+// ------------------------------------------------------------------ power-ups
+
+void PlayerState::OnTriggerEnter(eng::Collider& other) {
+  eng::GameObject* obj = other.gameObject();
+  if (!obj->CompareTag("PowerUp") || obj->destroyed() || isDisabled) return;
+  PowerUpCollectable* c = obj->GetComponent<PowerUpCollectable>();
+  if (!c) return;
+  if (c->type == PowerUpType::FastWurst && !powerUpState.isFast) {
+    StartRoutine(FireTrailRoutine());
+    SetTopSpeed(TopSpeed() + speedBoost);
+  }
+  if (c->type == PowerUpType::Helicopter && !powerUpState.isHelicopter) {
+    if (eng::Animator* an = Anim())
+      if (an->HasParameter("IsHelicopterAttack")) an->SetBool("IsHelicopterAttack", true);
+    if (::Attack* a = attack.get()) a->gameObject()->SetActive(true);
+    canBeHit = false;
+    StartRoutine(HelicopterBlend());
+  }
+  powerUpState.ActivatePowerUp(c->type, c->duration, isBot);
+  ActivatePowerUpBar(c->type, c->duration);
+  c->Collect();
+}
+
+eng::Routine PlayerState::HelicopterBlend() {
+  float blend = 0.0f;
+  while (blend <= 1.0f) {
+    co_await eng::WaitForSeconds{0.1f};
+    blend += 0.1f;
+    if (eng::Animator* an = Anim())
+      if (an->HasParameter("HelicopterAttack")) an->SetFloat("HelicopterAttack", blend);
+  }
+}
+
+eng::Routine PlayerState::FireTrailRoutine() {
+  while (!powerUpState.isFast) co_await eng::NextFrame{};
+  while (powerUpState.isFast) {
+    co_await eng::WaitForSeconds{0.1f};
+    if (!powerUpState.isFast) break;
+    const eng::Prefab& tmpl = fireTrail ? fireTrail : FireTrailTemplate();
+    if (eng::GameObject* g = eng::Instantiate(tmpl, transform()->position(), eng::Quat(1, 0, 0, 0)))
+      if (FireTrail* t = g->GetComponent<FireTrail>()) t->Init(this);
+  }
+}
+
+void PlayerState::HandlePowerUps(float _deltaTime) {
+  PowerUpState& p = powerUpState;
+  if (p.helicopterTimer > 0.0f) {
+    p.helicopterTimer -= _deltaTime;
+    if (::Attack* a = attack.get()) a->gameObject()->SetActive(true);
+  } else if (p.isHelicopter) {
+    if (eng::Animator* an = Anim())
+      if (an->HasParameter("IsHelicopterAttack")) an->SetBool("IsHelicopterAttack", false);
+    canBeHit = true;
+    if (::Attack* a = attack.get()) a->gameObject()->SetActive(false);
+    p.isHelicopter = false;
+  }
+  if (p.fastTimer >= 0.0f) {
+    p.fastTimer -= _deltaTime;
+  } else if (p.isFast) {
+    p.isFast = false;
+    SetTopSpeed(TopSpeed() - speedBoost);
+  }
+  if (p.ironTimer >= 0.0f)
+    p.ironTimer -= _deltaTime;
+  else
+    p.isIron = false;
+  p.RefreshAny();
+}
+
+void PlayerState::ActivatePowerUpBar(PowerUpType /*powerUpType*/, float /*powerUpDuration*/) {
+  // The bar of a skin that supports it; the bar controller is not built yet, so only its holder is shown.
+  PlumboRefs* rig = plumbo.get();
+  if (!rig || !rig->powerUpBar) return;
+  if (powerUpBar) powerUpBar->SetActive(true);
+  ArangeBars();
+}
+
+void PlayerState::ArangeBars() {}
+
+// ------------------------------------------------------------------ per frame
+
+void PlayerState::Update() {
+  if (ArenaRulesApply()) HandlePowerUps(eng::Time::deltaTime());
+  const bool found =
+      eng::NavMesh::SamplePosition(transform()->position(), isBot ? 0.3f : 1.0f, eng::navarea::kAllAreas).has_value();
+  eng::NavMeshAgent* agent = isBot ? Agent() : nullptr;
+  if (found) {
+    if (isBot && !isHit && agent && agent->isActiveAndEnabled() && agent->isOnNavMesh()) agent->SetStopped(false);
+    isOverNavMesh = true;
+  } else {
+    if (isBot && agent && agent->isActiveAndEnabled() && agent->isOnNavMesh())
+      agent->SetStopped(true);
+    else if (isBot)
+      if (Movement* m = move.get()) m->StopMoving();
+    isOverNavMesh = false;
+  }
+}

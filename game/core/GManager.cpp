@@ -1,0 +1,669 @@
+#include "game/core/GManager.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/anim/Animator.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/input/Haptics.h"
+#include "engine/navigation/NavMeshSurface.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/platform/PlayerPrefs.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/TextMesh.h"
+#include "engine/ui/Text.h"
+#include "game/automation/MatchTrace.h"
+#include "game/bots/AiController.h"
+#include "game/bots/AiTarn.h"
+#include "game/camera/CameraController.h"
+#include "game/characters/Movement.h"
+#include "game/characters/PlayerState.h"
+#include "game/core/DataHolder.h"
+#include "game/core/GameLogic.h"
+#include "game/core/GameState.h"
+#include "game/core/LoadingScreenIngame.h"
+#include "game/input/OnscreenJoyStick.h"
+#include "game/publishing/VelkWrapper.h"
+#include "game/screens/LobbyView.h"
+#include "game/screens/MatchView.h"
+#include "game/stages/OnBoardingController.h"
+#include "game/stages/StageController.h"
+#include "game/stages/StageData.h"
+
+namespace {
+
+/// Runs the do-nothing handlers' registration once, before any manager exists.
+const bool kStaticEventsReady = (GManager::InitStaticEvents(), true);
+
+/// The number of skins a bot may wear.
+constexpr int kSkinCount = EnumCount<PlumboType>();
+
+/// The name shown over a character (its name label), or "" when it has none.
+std::string DisplayedName(const PlayerState* p) {
+  if (!p || !p->playerName) return "";
+  return p->playerName->text;
+}
+
+void SetDisplayedName(PlayerState* p, const std::string& s) {
+  if (p && p->playerName) p->playerName->text = s;
+}
+
+}  // namespace
+
+void GManager::InitStaticEvents() {
+  OnMissionStart.Clear();
+  OnMissionFailed.Clear();
+  OnMissionCompleted.Clear();
+  OnArenaGameOver.Clear();
+  RefreshGuidingArrows.Clear();
+  OnMissionStart.Add([](std::string, bool) {});
+  OnMissionFailed.Add([](int, std::string, std::string, bool, bool, int, int, int) {});
+  OnMissionCompleted.Add([](int, std::string, bool, int, int, int) {});
+  OnArenaGameOver.Add([] {});
+  RefreshGuidingArrows.Add([](std::vector<PlayerState*>) {});
+  useLightColors = false;
+}
+
+GManager::GManager() {
+  (void)kStaticEventsReady;
+  startTime = 6.0f;
+  arenaTimeLeft = 10.0f;
+  canClickRVButton = true;
+  missionName = "";
+  botSpawnSampler = [] { return AiTarn::GetValidPointInNavMesh(); };
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Creation of the game scene.
+
+void GManager::Awake() {
+  // 1. The manager of this scene; the mode chosen for it.
+  GManager* current = Instance.get();
+  if (!current || current->gameObject()->destroyed()) Instance = this;
+  if (DataHolder::Instance) {
+    gameMode = DataHolder::Instance->gameMode;
+  } else {
+    eng::log::Warn("GManager: no DataHolder in this run; the match is a regular one");
+    gameMode = GameMode::Regular;
+  }
+  useLightColors = true;
+
+  // 2. The overlay is up while the scene loads; the new scene hides it.
+  if (loadingScreenCtrl) loadingScreenCtrl->ToggleLoadingScreen(false);
+
+  // 3. A fresh event bus for this match.
+  GameEvents::Init();
+
+  // 4. Time runs; one finger steers; the game asks for 300 frames a second.
+  eng::Time::SetTimeScale(1.0f);
+  eng::Time::SetTargetFrameRate(300);
+
+  // 5. The overlay is hidden once more after half a second. (The unlock reveal of the lobby, due 0.15 s after
+  // creation, has no screen in this build yet.)
+  pendingTimers_.push_back(StartRoutine(GameLogic::StartTimer(0.5f, [this] {
+    if (loadingScreenCtrl) loadingScreenCtrl->ToggleLoadingScreen(false);
+  })));
+
+  // 6. Haptics.
+  eng::Haptics::Init();
+
+  // 7. Publish the manager and the settings.
+  GameLogic::gameManager = this;
+  if (!gameSettings) gameSettings = DebugData::Asset();
+  GameLogic::gameData = gameSettings;
+
+  // 8. Frame-rate counter and the lobby's field of view.
+  if (fpsCounter) fpsCounter->SetActive(gameSettings->DebugBoolSettings()["ActiveFPSCounter"]);
+  if (mainCamera) mainCamera->fieldOfView = gameSettings->DebugFloatSettings()["LobbyCamFOV MK"];
+
+  // 9. The lobby's controls.
+  if (lobby) {
+    if (lobby->nameField) lobby->nameField->onValueChanged.Add([this](const std::string& s) { OnNameChanged(s); });
+    if (lobby->levelsBtn) lobby->levelsBtn->onClick.Add([this] { StartGame(); });
+    if (lobby->arenaBtn) lobby->arenaBtn->onClick.Add([this] { SwitchGameMode(); });
+  }
+
+  // 10. Nothing of the match shows in the lobby; the registry starts empty.
+  if (matchCanvas) matchCanvas->gameObject()->SetActive(false);
+  if (blocker) blocker->SetActive(false);
+  GameLogic::currentPlayers.Clear();
+
+  // 11. The worn skin; a stored value that is no skin falls back to the plain one.
+  if (eng::PlayerPrefs::HasKey("ChosenPlumbo")) {
+    const int stored = eng::PlayerPrefs::GetInt("ChosenPlumbo", 0);
+    if (stored < 0 || stored >= kSkinCount) {
+      eng::log::Warn("GManager: \"ChosenPlumbo\" = {} is no skin; using Plumbo (0) instead", stored);
+      eng::PlayerPrefs::SetInt("ChosenPlumbo", 0);
+      chosenPlumbo = PlumboType::Plumbo;
+    } else {
+      chosenPlumbo = static_cast<PlumboType>(stored);
+    }
+  } else {
+    chosenPlumbo = PlumboType::Plumbo;
+    eng::PlayerPrefs::SetInt("ChosenPlumbo", 0);
+  }
+
+  // 13. "FirstKill" is written back with its stored value.
+  const int firstKill = eng::PlayerPrefs::GetInt("FirstKill", 0) != 0 ? 1 : 0;
+  eng::PlayerPrefs::SetInt("FirstKill", firstKill);
+
+  // 14. The achievement bookkeeping exists from the first launch on.
+  if (!eng::PlayerPrefs::HasKey("HasAchievements")) eng::PlayerPrefs::SetInt("HasAchievements", 0);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// First frame of the game scene.
+
+void GManager::Start() {
+  // 1. The tutorial controller, then the stage.
+  if (obController) obController->Init();
+  if (stageController) stageController->Init();
+
+  // 2. The stage's navigation mesh, built now.
+  if (stageController) {
+    if (StageReferences* refs = stageController->StageRefs()) {
+      navMeshSurface = refs->navMeshSurface;
+      if (navMeshSurface && !navMeshSurface->BuildNavMesh())
+        eng::log::Warn("GManager: the stage '{}' has no walkable navigation mesh", refs->gameObject()->name());
+      eng::log::Info("GManager: stage '{}' spawned ({} spawn points)", refs->gameObject()->name(),
+                     refs->spawnPoints.size());
+    } else {
+      eng::log::Warn("GManager: no stage was spawned");
+    }
+  }
+
+  // 3. The local player.
+  SpawnPlayer();
+
+  // 5. Levels cleared so far.
+  if (DataHolder::Instance) stagesCleared = DataHolder::Instance->DifficultyFactor.value;
+
+  // 6. The previous scene asked to start at once.
+  if (DataHolder::Instance && DataHolder::Instance->startGameImmediately) {
+    StartGame();
+    if (DataHolder::Instance) DataHolder::Instance->startGameImmediately = false;
+  }
+}
+
+void GManager::Update() {
+  // The death subscription ends on the first frame on which one character is left.
+  if (deathSubActive_ && OnePlayerRemaining()) {
+    deathSub_.Dispose();
+    deathSubActive_ = false;
+  }
+}
+
+void GManager::OnApplicationFocus(bool focused) {
+  if (!focused && matchCanvas) matchCanvas->ActivatePauseScreen();
+}
+
+void GManager::OnDestroy() {
+  matchSubs_.Dispose();
+  deathSub_.Dispose();
+  deathSubActive_ = false;
+  lastKillSub_.Dispose();
+  pauseSub_.Dispose();
+  killsTxtSub_.Dispose();
+  if (Instance.get() == this) Instance = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Spawning.
+
+void GManager::SpawnPlayer() {
+  StageReferences* refs = stageController ? stageController->StageRefs() : nullptr;
+  if (!refs || refs->spawnPoints.empty() || !playerTemplate) {
+    eng::log::Warn("GManager: cannot spawn the player (no stage spawn point or no player template)");
+    return;
+  }
+  // 1. A random spawn point, the player turned to characterRot.
+  const int index = GameLogic::RandomRange(0, static_cast<int>(refs->spawnPoints.size()));
+  eng::Transform* point = refs->spawnPoints[static_cast<size_t>(index)].get();
+  const eng::Vec3 pos = point ? point->position() : eng::Vec3(0);
+  const eng::Quat rot = glm::angleAxis(glm::radians(characterRot), eng::Vec3(0, 1, 0));
+  eng::GameObject* obj = eng::Instantiate(playerTemplate, pos, rot);
+  currentPlumbo = obj;
+
+  // 2. The character registered itself when it was created.
+  PlayerState* p = GameLogic::currentPlayers.Find(obj);
+  if (!p) {
+    eng::log::Warn("GManager: the spawned player is not in the registry");
+    return;
+  }
+
+  // 3. Skin, handles and colour.
+  const int stored = eng::PlayerPrefs::GetInt("ChosenPlumbo", 0);
+  chosenPlumbo = (stored >= 0 && stored < kSkinCount) ? static_cast<PlumboType>(stored) : PlumboType::Plumbo;
+  Player = p;
+  if (!playerColors.playerColors.empty()) p->SetPlayerColor(playerColors.playerColors[0]);
+
+  // 4. Dressed in the worn skin, with the player's own flag.
+  p->Init(chosenPlumbo);
+  if (p->playerFlag && playerFlag) p->playerFlag->sprite = playerFlag;
+  SetLocalPlayer(p);
+
+  // 5. Steered by the joystick, held still until "go".
+  if (Movement* move = p->Move()) {
+    if (joyStick) move->SetJoystick(joyStick->GetComponentInChildren<OnscreenJoyStick>(true));
+    if (eng::RigidBody* body = p->Body()) body->SetUseGravity(false);
+    move->Init();
+    move->canMove = false;
+  }
+
+  // 6. The kill counter of the match display.
+  killsTxtSub_ = p->score.Changes().Subscribe([this](const int& kills) {
+    if (!matchCanvas) return;
+    if (matchCanvas->killsTxt) matchCanvas->killsTxt->text = std::to_string(kills);
+    if (matchCanvas->killsIconAnim) matchCanvas->killsIconAnim->Play("Bounce");
+  });
+
+  // 7. The camera follows the player.
+  if (followCam) {
+    followCam->target = p->transform();
+    followCam->StartFollow();
+  }
+}
+
+int GManager::GetPlayerTotalForGameMode() {
+  switch (gameMode) {
+    case GameMode::Regular:
+      return GetPlayerTotalRegular();
+    case GameMode::Arena:
+      return GetPlayerTotalArena();
+  }
+  return static_cast<int>(gameSettings->DebugFloatSettings()["PlayerAmount"]);
+}
+
+void GManager::SpawnAi() {
+  const bool cleared = OnBoardingController::ClearedOB();
+  // 1. How many characters.
+  const int total = GetPlayerTotalForGameMode();
+  playerAmount = cleared ? static_cast<float>(total) : 4.0f;
+
+  // 2. The plain-skin budget.
+  float budget = cleared ? GameLogic::RandomRange(3.0f, playerAmount * 0.5f) : 0.0f;
+
+  // 3. Names given so far.
+  std::vector<std::string> used;
+  spawnedBots_.clear();
+
+  StageReferences* refs = stageController ? stageController->StageRefs() : nullptr;
+  OBStageRefs* obRefs = refs ? refs->gameObject()->GetComponent<OBStageRefs>() : nullptr;
+  PlayerState* local = LocalPlayer();
+  const eng::Vec3 localPos = local ? local->transform()->position() : eng::Vec3(0);
+
+  std::vector<PlumboType> candidates;
+  for (int t = 0; t < kSkinCount; ++t) {
+    const auto type = static_cast<PlumboType>(t);
+    if (!cleared && (type == PlumboType::Popstar || type == PlumboType::President)) continue;
+    candidates.push_back(type);
+  }
+
+  for (int i = 1; static_cast<float>(i) < playerAmount; ++i) {
+    // 1. Position: a walkable point at least 10 units from the player, or the tutorial's spawn point.
+    eng::Vec3 pos(0);
+    if (cleared) {
+      pos = FindBotSpawnPoint(localPos);
+    } else if (obRefs && static_cast<size_t>(i - 1) < obRefs->aiSpawnPoints.size() &&
+               obRefs->aiSpawnPoints[static_cast<size_t>(i - 1)]) {
+      pos = obRefs->aiSpawnPoints[static_cast<size_t>(i - 1)]->position();
+    } else {
+      eng::log::Warn("GManager: the tutorial stage has no bot spawn point {}", i - 1);
+    }
+
+    // 2. Name and flag.
+    const std::string name = GameLogic::GetUniqueItemFromList(botNames.botNames, used);
+    std::shared_ptr<eng::Sprite> flag;
+    if (!countryFlags.flags.empty())
+      flag = countryFlags
+                 .flags[static_cast<size_t>(GameLogic::RandomRange(0, static_cast<int>(countryFlags.flags.size())))];
+    used.push_back(name);
+
+    // 3. The bot.
+    eng::GameObject* obj = eng::Instantiate(aiTemplate, pos, eng::Quat(1, 0, 0, 0));
+    PlayerState* bot = GameLogic::currentPlayers.Find(obj);
+    if (!bot) {
+      eng::log::Warn("GManager: spawned bot '{}' is not in the registry", name);
+      continue;
+    }
+
+    // 4. Skin: the draw always happens; the plain-skin budget goes first.
+    PlumboType skin = candidates[static_cast<size_t>(GameLogic::RandomRange(0, static_cast<int>(candidates.size())))];
+    if (budget > 0.0f) {
+      skin = PlumboType::Plumbo;
+      budget -= 1.0f;
+    }
+
+    // 5. Guiding arrow and colour.
+    eng::GameObject* arrowObj = nullptr;
+    if (pointerTemplate && matchCanvas && matchCanvas->arrowsPanel)
+      arrowObj = eng::Engine::Get().Instantiate(pointerTemplate, matchCanvas->arrowsPanel->transform());
+    if (static_cast<size_t>(i) < playerColors.playerColors.size())
+      bot->SetPlayerColor(playerColors.playerColors[static_cast<size_t>(i)]);
+
+    // 7. Dressed in the skin (each rig is built afresh from its definition, so no burned look carries over).
+    bot->Init(skin);
+    bot->SetArrow(arrowObj);
+
+    // 8. Displayed name and flag.
+    const std::string displayed = cleared ? fmt::format("{}#{}", name, GetRandomNumber()) : name;
+    SetDisplayedName(bot, displayed);
+    // The root object carries the displayed name too, so logs and the match trace tell the bots apart.
+    obj->SetName(displayed);
+    if (bot->playerFlag) bot->playerFlag->sprite = flag;
+
+    // 9. Into the match.
+    bot->StartGame();
+    spawnedBots_.push_back(bot);
+  }
+  TraceMatchStart();
+}
+
+eng::Vec3 GManager::FindBotSpawnPoint(const eng::Vec3& localPos) {
+  // Draws until a point lies at least 10 units from the player. A stage without such a point is a fault of the
+  // stage; after many draws the last point is used (with a warning) rather than hanging the match.
+  eng::Vec3 p(0);
+  for (int attempt = 0; attempt < kMaxSpawnDraws; ++attempt) {
+    p = botSpawnSampler ? botSpawnSampler() : localPos;
+    if (glm::distance(p, localPos) >= 10.0f) return p;
+  }
+  eng::log::Warn("GManager: no walkable point 10 units from the player after {} draws", kMaxSpawnDraws);
+  return p;
+}
+
+int GManager::GetPlayerTotalArena() {
+  DataHolder* holder = DataHolder::Instance.get();
+  const std::vector<DiffRange>* ranges = holder ? &holder->arenaDifficulty.diffRanges : nullptr;
+  if (!ranges || ranges->empty()) {
+    eng::log::Warn("GManager: no arena difficulty table; the arena plays with \"PlayerAmountArena\"");
+    return static_cast<int>(gameSettings->DebugFloatSettings()["PlayerAmountArena"]);
+  }
+  // The first range holding the arena level, else the last one.
+  const int level = eng::PlayerPrefs::GetInt("ArenaLevelReached", 0);
+  const DiffRange* range = &ranges->back();
+  for (const DiffRange& r : *ranges)
+    if (r.levelStart <= level && level <= r.levelEnd) {
+      range = &r;
+      break;
+    }
+  holder->SetCurrentArenaDifficultySetting(range->difficultySettings);
+  arenaTimeLeft = range->difficultySettings.arenaPlayTime;
+  const DifficultySettings& d = range->difficultySettings;
+  return GameLogic::RandomRange(d.minPlumboCount, d.maxPlumboCount + 1);
+}
+
+std::vector<PlayerState*> GManager::SortPlayersByGrowth() const {
+  std::vector<PlayerState*> all;
+  PlayerState* local = LocalPlayer();
+  for (PlayerState* p : GameLogic::currentPlayers.Players())
+    if (!(p == local && p->isDisabled)) all.push_back(p);
+  std::stable_sort(all.begin(), all.end(),
+                   [](const PlayerState* a, const PlayerState* b) { return a->timesGrown > b->timesGrown; });
+  return all;
+}
+
+eng::Routine GManager::ArenaTimer() {
+  if (matchCanvas && matchCanvas->timerHolder) matchCanvas->timerHolder->SetActive(true);
+  while (true) {
+    if (arenaTimeLeft <= 0.0f) {
+      HandleArenaGameOver();
+      co_return;
+    }
+    co_await eng::WaitForSeconds{0.1f};
+    arenaTimeLeft -= 0.1f;
+    if (matchCanvas && matchCanvas->timer)
+      matchCanvas->timer->text = fmt::format("{:.0f}", std::max(0.0f, arenaTimeLeft));
+  }
+}
+
+void GManager::SetArenaPanel(const std::vector<PlayerState*>& allPlayers) {
+  if (!matchCanvas) return;
+  auto at = [&](size_t i) { return i < allPlayers.size() ? allPlayers[i] : nullptr; };
+  matchCanvas->SetUpArenaWinPanel(at(0), at(1), at(2));
+}
+
+void GManager::HandleArenaGameOver() {
+  PlayerState* player = Player.get();
+  // 1. The clock and the live board stop.
+  if (player) player->StopRespawnInvincibility();
+  if (matchCanvas && matchCanvas->timerHolder) matchCanvas->timerHolder->SetActive(false);
+  if (arenaTimerCoro.running()) StopRoutine(arenaTimerCoro);
+  // 2–3. The ranking decides: the player wins when most grown.
+  const std::vector<PlayerState*> all = SortPlayersByGrowth();
+  SetArenaPanel(all);
+  _win = !all.empty() && player && all.front() == player;
+  // 4. Everybody stands still.
+  if (PlayerState* local = LocalPlayer()) local->SetTopSpeed(0.0f);
+  if (player) player->SetTopSpeed(0.0f);
+  if (joyStick) joyStick->SetActive(false);
+  if (sfxWin) sfxWin->Play();
+  eng::Time::SetTimeScale(1.0f);
+  // 5–6. The end of the match.
+  GameEnd(_win);
+  OnArenaGameOver.Raise();
+}
+
+void GManager::TraceMatchStart() {
+  if (!MatchTrace::enabled()) return;
+  nlohmann::json chars = nlohmann::json::array();
+  for (PlayerState* p : GameLogic::currentPlayers.Players()) {
+    const eng::Vec3 pos = p->transform()->position();
+    int colour = -1;
+    for (size_t c = 0; c < playerColors.playerColors.size(); ++c)
+      if (playerColors.playerColors[c] == p->PlayerColor()) {
+        colour = static_cast<int>(c);
+        break;
+      }
+    chars.push_back({{"name", p->IsBot() ? p->gameObject()->name() : GameLogic::localPlayer},
+                     {"displayed_name", DisplayedName(p)},
+                     {"skin", std::string(EnumName(p->ChosenPlumbo()))},
+                     {"colour_index", colour},
+                     {"is_bot", p->IsBot()},
+                     {"position", {pos.x, pos.y, pos.z}}});
+  }
+  const StageInformation& info = StageController::SelStageData;
+  MatchTrace::Emit("match_start", {{"mode", std::string(EnumName(gameMode))},
+                                   {"level", MatchView::LevelNumber()},
+                                   {"theme", MatchView::ThemeName()},
+                                   {"stage", info.stageName},
+                                   {"tutorial_stage", std::string(EnumName(tutorialStage))},
+                                   {"player_count", static_cast<int>(playerAmount)},
+                                   {"characters", chars}});
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Match start.
+
+void GManager::StartGame() {
+  DataHolder* holder = DataHolder::Instance.get();
+  // 1. The play control always plays a regular match; coming from the arena it reloads first.
+  if (holder && !holder->startGameImmediately && holder->gameMode != GameMode::Regular) {
+    holder->gameMode = GameMode::Regular;
+    holder->startGameImmediately = true;
+    ResetGame(true);
+    return;
+  }
+
+  // 2. Tutorial or not.
+  const bool cleared = OnBoardingController::ClearedOB();
+  tutorialStage = cleared ? TutorialStage::NotTutorial : TutorialStage::Start;
+
+  // 3. The publishing services may pause the game.
+  pauseSub_ = VelkWrapper::PauseGameMusicEvent.Subscribe([this](bool pause) { OnVelkPauseMusic(pause); });
+
+  // 4. The mission.
+  missionName = matchCanvas ? matchCanvas->GetLevelTitle() : "";
+  ResetPUCounters();
+  OnMissionStart.Raise(missionName, usedRevive);
+  sendMissionFailed = false;
+
+  // 5. From the lobby to the match display.
+  if (lobby) lobby->Show(false);
+  if (matchCanvas) matchCanvas->gameObject()->SetActive(true);
+  if (blocker) blocker->SetActive(true);
+
+  // 6. The player joins the match; the skin menu's camera moves stop.
+  if (PlayerState* p = LocalPlayer()) p->StartGame();
+  if (followCam) followCam->StopSkinCoroutines();
+
+  // 8. Not lost yet.
+  gameOver = false;
+
+  // 9. The match's field of view.
+  if (followCam && gameSettings) {
+    const float target = gameMode == GameMode::Arena ? gameSettings->DebugArenaSettings()["MatchCamFOV"]
+                                                     : gameSettings->DebugFloatSettings()["MatchCamFOV MK"];
+    eng::Camera* cam = mainCamera ? mainCamera.get() : eng::Camera::main();
+    const float current = cam ? cam->fieldOfView : target;
+    followCam->StartRoutine(GameLogic::LerpFieldOfView(current, target, cleared ? 2.0f : 1.0f));
+  }
+
+  // 10. The predicted last kill runs the slow motion.
+  lastKillSub_ = GameEvents::Receive<GameEvents::LastKillAboutToHappen>().Subscribe(
+      [this](const GameEvents::LastKillAboutToHappen& e) { OnLastKillAboutToHappen(e); });
+
+  // 11. The bots.
+  SpawnAi();
+
+  // 12. The start countdown.
+  if (matchCanvas) matchCanvas->StartRoutine(matchCanvas->StartCountdownTime());
+
+  // 13–14. The score table.
+  if (gameState && gameState->playerScores) gameState->playerScores->Clear();
+  if (matchCanvas) matchCanvas->Init();
+  SubscribeScores();
+
+  // 15. Characters in the match.
+  int alive = 0;
+  for (PlayerState* p : GameLogic::currentPlayers.Players())
+    if (!p->isDisabled) ++alive;
+  GameLogic::remainingPlayer = alive;
+
+  // 16. Deaths are handled until one character is left (tested once per frame in Update).
+  deathSub_ = SubscribeDeaths();
+  deathSubActive_ = true;
+
+  // 17. The tutorial's boss joins later.
+  if (!cleared) {
+    GameLogic::remainingPlayer += 1;
+    tutorialStage = TutorialStage::Start;
+  }
+  eng::log::Info("GManager: match started ({} characters, mode {})", GameLogic::remainingPlayer, EnumName(gameMode));
+}
+
+void GManager::SubscribeScores() {
+  matchSubs_.Dispose();
+  if (!gameState || !gameState->playerScores) return;
+  std::shared_ptr<GameState::Scores> scores = gameState->playerScores;
+  for (PlayerState* p : GameLogic::currentPlayers.Players()) {
+    const std::string name = DisplayedName(p);
+    scores->Set(name, 0);
+    matchSubs_.Add(p->score.Changes().Subscribe([scores, name](const int& kills) { scores->Set(name, kills); }));
+  }
+}
+
+void GManager::LevelStarted() {
+  StartAi();
+  if (DataHolder::Instance && DataHolder::Instance->gameMode == GameMode::Arena && OnBoardingController::ClearedOB())
+    arenaTimerCoro = StartRoutine(ArenaTimer());
+  eng::log::Info("GManager: go - {} bots started, game running {}", spawnedBots_.size(), GameLogic::gameRunning);
+}
+
+void GManager::StartAi() {
+  const bool cleared = OnBoardingController::ClearedOB();
+  int hunters = stagesCleared > 4 ? stagesCleared / 20 + 1 : 0;
+  for (PlayerState* p : GameLogic::currentPlayers.Players()) {
+    if (!p->IsBot()) continue;
+    AiController* ai = p->AiMove();
+    if (!ai) continue;
+    if (hunters > 0) {
+      ai->state = AiState::Pursue;
+      --hunters;
+    } else {
+      ai->state = cleared ? AiState::Wander : AiState::OnBoarding;
+    }
+    ai->canAttack = cleared;
+    ai->Init();
+  }
+}
+
+eng::Routine GManager::EnablePlayerMovement(eng::Ref<PlayerState> player, float timer) {
+  co_await eng::WaitForSeconds{timer};
+  if (PlayerState* p = player.get()) {
+    if (Movement* move = p->Move()) {
+      move->canMove = true;
+      move->Init();
+    }
+  }
+}
+
+void GManager::SwitchGameMode() {
+  DataHolder* holder = DataHolder::Instance.get();
+  if (!holder) {
+    eng::log::Warn("GManager: no DataHolder; the arena cannot be entered");
+    return;
+  }
+  holder->gameMode = GameMode::Arena;
+  holder->startGameImmediately = true;
+  holder->arenaUnlocked.value = 2.0f;
+  holder->arenaUnlocked.Save(true);
+  ResetGame(true);
+}
+
+void GManager::ResetGame(bool showLoading) {
+  // 1. Nothing of this match keeps running.
+  StopAllRoutines();
+  if (followCam) followCam->StopAllRoutines();
+  eng::Time::SetTimeScale(1.0f);
+  // 2. The overlay over the reload.
+  if (matchCanvas) matchCanvas->gameObject()->SetActive(false);
+  if (loadingScreenCtrl) loadingScreenCtrl->ToggleLoadingScreen(showLoading);
+  // 3. A clean registry and score table.
+  GameLogic::currentPlayers.Clear();
+  if (gameState && gameState->playerScores) gameState->playerScores->Clear();
+  // 4. The game scene again, from its creation step.
+  eng::Engine::Get().LoadScene(1);
+}
+
+void GManager::OnNameChanged(const std::string& s) {
+  PlayerState* p = LocalPlayer();
+  if (!p) return;
+  if (DisplayedName(p).size() <= 4) SetDisplayedName(p, s);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Small queries.
+
+void GManager::SetLocalPlayer(PlayerState* p) { localPlayer_.Reset(p); }
+
+int GManager::GetRandomNumber() const { return GameLogic::RandomRange(1, 9999); }
+
+bool GManager::OnePlayerRemaining() { return GameLogic::remainingPlayer == 1; }
+
+void GManager::ResetPUCounters() {
+  helicopterPUCount = 0;
+  fastPUCount = 0;
+  ironPUCount = 0;
+}
+
+void GManager::OnVelkPauseMusic(bool pause) { eng::Time::SetTimeScale(pause ? 0.0f : 1.0f); }
+
+int GManager::GetPlayerTotalRegular() const {
+  return static_cast<int>(gameSettings->DebugFloatSettings()["PlayerAmount"]);
+}
+
+int GManager::GetLayoutIndex() const { return stageController ? stageController->layoutIndex : 1; }
+
+std::vector<eng::Transform*> GManager::GetPowerUpSpawnPoints() const {
+  std::vector<eng::Transform*> out;
+  StageReferences* refs = stageController ? stageController->StageRefs() : nullptr;
+  if (!refs) return out;
+  for (const auto& t : refs->puSpawnPoints)
+    if (t) out.push_back(t.get());
+  return out;
+}

@@ -1,0 +1,203 @@
+// The match manager's own camera work: the slow motion before a predicted last kill, the return of the camera
+// when the victim survives, and the first steps of the win and loss sequences. Time scale, field of view,
+// rotation and position of the main camera are written directly here; the follow camera is used only to hand
+// the camera back.
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Math.h"
+#include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
+#include "game/automation/MatchTrace.h"
+#include "game/camera/CameraController.h"
+#include "game/characters/PlayerState.h"
+#include "game/core/GManager.h"
+#include "game/core/GameEvents.h"
+#include "game/core/GameLogic.h"
+
+namespace {
+
+/// The slowest the last-kill slow motion goes.
+constexpr float kSlowMotionScale = 0.2f;
+/// Fraction of the predicted travel time by which the slow motion reaches its slowest.
+constexpr float kSlowMotionRamp = 0.75f;
+
+/// The manager's main camera, or the scene's main camera when the manager was given none.
+eng::Camera* EndCamera(const GManager& gm) {
+  if (eng::Camera* cam = gm.MainCamera()) return cam;
+  return eng::Camera::main();
+}
+
+/// The rotation that looks from `from` to `to`; `fallback` when the two points coincide.
+eng::Quat LookFromTo(const eng::Vec3& from, const eng::Vec3& to, const eng::Quat& fallback) {
+  const eng::Vec3 dir = to - from;
+  if (eng::SqrMagnitude(dir) < 1e-12f) return fallback;
+  return eng::LookRotation(dir, eng::vec3::up);
+}
+
+void SetTimeScale(float value) {
+  if (eng::Time::timeScale() == value) return;
+  eng::Time::SetTimeScale(value);
+}
+
+}  // namespace
+
+void GManager::OnLastKillAboutToHappen(GameEvents::LastKillAboutToHappen evnt) {
+  eng::Camera* cam = EndCamera(*this);
+  if (!cam) return;
+  lastCamPos = cam->transform()->position();
+  lastCamRot = cam->transform()->rotation();
+  lastGameFOV = cam->fieldOfView;
+  StartRoutine(PreKillSlowdown(evnt.possibleVictim, evnt.travelTime));
+}
+
+eng::Routine GManager::PreKillSlowdown(eng::Ref<PlayerState> target, float travelTime) {
+  StopRoutine(resetCamRoutine);
+  const float start = eng::Time::timeScale();
+  float elapsed = 0.0f;
+  MatchTrace::Emit("time_scale", {{"value", kSlowMotionScale}});
+  while (elapsed < travelTime && target && !target->isDisabled) {
+    // Scaled time: the slower the game runs, the longer the slow motion lasts in real time.
+    elapsed += eng::Time::deltaTime();
+    SetTimeScale(eng::Lerp(start, kSlowMotionScale, eng::Clamp01(elapsed / (kSlowMotionRamp * travelTime))));
+    if (eng::Camera* cam = EndCamera(*this)) {
+      eng::Transform* ct = cam->transform();
+      const eng::Quat look = LookFromTo(ct->position(), target->transform()->position(), ct->rotation());
+      ct->SetRotation(eng::Slerp(lastCamRot, look, eng::Clamp01(elapsed / travelTime)));
+    }
+    co_await eng::NextFrame{};
+  }
+  SetTimeScale(start);
+  MatchTrace::Emit("time_scale", {{"value", start}});
+  if (target && !target->isDisabled) resetCamRoutine = StartRoutine(ResetCamPos());
+}
+
+eng::Routine GManager::ResetCamPos() {
+  co_await eng::WaitForSeconds{1.0f};
+  float e = 0.0f;
+  while (e <= 0.25f) {
+    e += eng::Time::deltaTime();
+    if (eng::Camera* cam = EndCamera(*this)) {
+      eng::Transform* ct = cam->transform();
+      const float k = eng::Clamp01(e / 0.25f);
+      ct->SetRotation(eng::Slerp(ct->rotation(), lastCamRot, k));
+      ct->SetPosition(eng::Lerp(ct->position(), lastCamPos, k));
+      // The field of view moves by e itself, so it covers only part of the way here; the hand-back below
+      // finishes it.
+      cam->fieldOfView = eng::Lerp(cam->fieldOfView, lastGameFOV, eng::Clamp01(e));
+    }
+    co_await eng::NextFrame{};
+  }
+  co_await eng::NextFrame{};
+  GameEvents::Publish(GameEvents::LastKillDidntHappen{});
+  if (CameraController* cc = Cam()) {
+    cc->ResetCam();
+    PlayerState* local = LocalPlayer() ? LocalPlayer() : Player.get();
+    cc->target = local ? local->transform() : nullptr;
+    cc->StartFollow();
+  }
+  if (eng::Camera* cam = EndCamera(*this)) cam->fieldOfView = lastGameFOV;
+}
+
+eng::Routine GManager::CameraFollow(eng::Ref<PlayerState> player) {
+  while (doFollow) {
+    eng::Camera* cam = EndCamera(*this);
+    if (!cam || !player) co_return;
+    eng::Transform* ct = cam->transform();
+    eng::Transform* watched = player->GetTarget();
+    const eng::Quat current = eng::LookRotation(ct->forward(), eng::vec3::up);
+    const eng::Quat desired = watched ? LookFromTo(ct->position(), watched->position(), current) : current;
+    ct->SetRotation(eng::Slerp(current, desired, eng::Time::deltaTime() * 10.0f));
+    co_await eng::NextFrame{};
+  }
+}
+
+eng::Routine GManager::RotateCamInZ(float time, float z) {
+  eng::Camera* cam = EndCamera(*this);
+  if (cam) {
+    eng::Ref<eng::Transform> ct(cam->transform());
+    const eng::Vec3 from = ct->localEulerAngles();
+    const eng::Vec3 to = from + eng::Vec3(0.0f, 0.0f, z);
+    float elapsed = 0.0f;
+    while (elapsed < time && ct) {
+      ct->SetLocalEulerAngles(eng::Slerp(from, to, elapsed / time));
+      elapsed += eng::Time::deltaTime();
+      co_await eng::NextFrame{};
+    }
+  }
+  co_await eng::WaitForSeconds{1.0f};
+  doFollow = false;
+}
+
+eng::Routine GManager::WinCameraEndSequence(eng::Ref<PlayerState> player, DeathCause deathCause) {
+  eng::log::Info("<color=blue> 1</color>");
+  eng::Camera* cam = EndCamera(*this);
+  if (resetCamRoutine.running()) {
+    StopRoutine(resetCamRoutine);
+  } else if (cam) {
+    lastCamPos = cam->transform()->position();
+  }
+  eng::Ref<eng::Transform> target(player ? player->GetTarget() : nullptr);
+  const eng::Vec3 start = lastCamPos;
+  const eng::Quat startRot = lastCamRot;
+  if (finalKill) finalKill->SetActive(true);
+  doFollow = true;
+  StartRoutine(CameraFollow(player));
+  eng::log::Info("<color=blue> 2</color>");
+
+  float elapsed = 0.0f;
+  while (elapsed < 0.5f) {
+    elapsed += eng::Time::deltaTime();
+    cam = EndCamera(*this);
+    if (deathCause == DeathCause::Fall && cam && target) {
+      // The camera slides over the falling body at its own height.
+      const eng::Vec3 over(target->position().x, start.y, target->position().z);
+      cam->transform()->SetPosition(eng::Lerp(start, over, elapsed / 0.5f));
+    }
+    co_await eng::NextFrame{};
+  }
+  co_await eng::WaitForSeconds{0.1f};
+  cam = EndCamera(*this);
+  co_await GameLogic::LerpFieldOfView(cam ? cam->fieldOfView : 30.0f, 30.0f, 0.5f / 3.0f);
+  eng::log::Info("<color=blue> 3</color>");
+  co_await eng::WaitForSeconds{2.0f};
+
+  doFollow = false;
+  cam = EndCamera(*this);
+  if (cam) cam->transform()->SetPositionAndRotation(start, startRot);
+  PlayerState* local = LocalPlayer() ? LocalPlayer() : Player.get();
+  if (CameraController* cc = Cam()) cc->WinCam(1.0f, local ? local->transform()->lossyScale().x : 1.0f);
+  if (cam) cam->fieldOfView = 45.0f;
+  if (finalKill) finalKill->SetActive(false);
+  GameEnd(true);
+  eng::log::Info("<color=blue> 4</color>");
+}
+
+eng::Routine GManager::LoseCameraSequence(DeathCause deathCause) {
+  eng::Camera* cam = EndCamera(*this);
+  const eng::Vec3 start = cam ? cam->transform()->position() : eng::vec3::zero;
+  eng::Ref<PlayerState> player(Player ? Player.get() : LocalPlayer());
+  doFollow = true;
+  StartRoutine(CameraFollow(player));
+
+  float elapsed = 0.0f;
+  while (elapsed < 0.5f) {
+    elapsed += eng::Time::deltaTime();
+    cam = EndCamera(*this);
+    if (deathCause == DeathCause::Fall && cam && player) {
+      const eng::Vec3 p = player->transform()->position();
+      cam->transform()->SetPosition(eng::Lerp(start, eng::Vec3(p.x, start.y, p.z), elapsed / 0.5f));
+    }
+    co_await eng::NextFrame{};
+  }
+  co_await eng::WaitForSeconds{0.2f};
+  StartRoutine(RotateCamInZ(0.5f / 3.0f, 15.0f));
+  cam = EndCamera(*this);
+  const float zoom = GameLogic::Data().DebugFloatSettings()["DeathZoom"];
+  const float from = cam ? cam->fieldOfView : zoom;
+  // Run on the follow camera, so that a later ResetCam (a revive) stops the zoom.
+  if (CameraController* cc = Cam()) {
+    cc->StartRoutine(GameLogic::LerpFieldOfView(from, zoom, 0.15f));
+  } else {
+    StartRoutine(GameLogic::LerpFieldOfView(from, zoom, 0.15f));
+  }
+}

@@ -1,0 +1,44 @@
+#pragma once
+/// The local services' stand-in for an ad: a full-screen overlay with a countdown and a close control, shown in
+/// windowed runs while a simulated rewarded video or interstitial plays. It runs on real time (the game is
+/// paused under it).
+#include <functional>
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+
+namespace eng {
+class Text;
+class Button;
+}  // namespace eng
+
+class VelkAdOverlay : public eng::Component {
+ public:
+  /// Seconds the overlay stays after its countdown when nobody closes it.
+  static constexpr float kLinger = 3.0f;
+
+  /// Builds the overlay as a persistent top-most canvas and starts its countdown.
+  static VelkAdOverlay* Open(bool rewarded, float seconds, std::function<void(bool)> done);
+  /// The overlay on screen, if any.
+  static VelkAdOverlay* Current();
+  /// Makes VelkMgr show its ads on this overlay.
+  static void Install();
+
+  bool rewarded = false;
+  float secondsLeft = 0;
+  eng::Ref<eng::Text> countdownText;
+  eng::Ref<eng::Button> closeButton;
+
+  void Update() override;
+  void OnDestroy() override;
+  /// The close control: ends the ad (a rewarded video closed early earns nothing).
+  void Close();
+  bool countdownDone() const { return secondsLeft <= 0; }
+
+ private:
+  void Refresh();
+  std::function<void(bool)> done_;
+  float linger_ = kLinger;
+  bool closed_ = false;
+  static inline eng::Ref<VelkAdOverlay> current_;
+};

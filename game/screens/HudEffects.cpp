@@ -1,0 +1,66 @@
+#include "game/screens/HudEffects.h"
+
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+
+void KillIconBounce::Restart() { elapsed_ = 0; }
+
+void KillIconBounce::Update() {
+  if (elapsed_ >= duration) return;
+  elapsed_ += eng::Time::unscaledDeltaTime();
+  const float k = std::min(elapsed_ / duration, 1.0f);
+  // Up fast, settle back with a little overshoot.
+  const float s = 1.0f + (peak - 1.0f) * std::sin(k * eng::kPi) * (1.0f - 0.3f * k);
+  transform()->SetLocalScale(eng::Vec3(k >= 1.0f ? 1.0f : s));
+}
+
+void ShadowText::Populate(eng::ui::Triangles& out, const eng::Rect& rect, float scale, float alpha) {
+  const eng::Color front = color;
+  eng::Rect shifted = rect;
+  shifted.x += shadowOffset.x * scale;
+  shifted.y += shadowOffset.y * scale;
+  color = eng::Color(shadowColor.r, shadowColor.g, shadowColor.b, shadowColor.a * front.a);
+  eng::Text::Populate(out, shifted, scale, alpha);
+  color = front;
+  eng::Text::Populate(out, rect, scale, alpha);
+}
+
+void HintSway::Update() {
+  auto* rt = gameObject()->GetComponent<eng::RectTransform>();
+  if (!rt) return;
+  if (!homeSet_) {
+    home_ = rt->anchoredPosition;
+    homeSet_ = true;
+  }
+  t_ += eng::Time::unscaledDeltaTime();
+  const float w = std::sin(t_ / period * 2.0f * eng::kPi) * amplitude;
+  rt->anchoredPosition = home_ + (vertical ? eng::Vec2(0, std::fabs(w) * 0.6f) : eng::Vec2(w, 0));
+}
+
+bool ResponsivePlacement::IsLandscape() const {
+  auto* rt = gameObject()->GetComponent<eng::RectTransform>();
+  const eng::Canvas* canvas = rt ? rt->canvas() : nullptr;
+  if (!canvas) return eng::Screen::width() > eng::Screen::height();
+  const float scale = canvas->scaleFactor();
+  return scale > 0 && canvas->pixelArea().height / scale < kTallCanvasUnits;
+}
+
+void ResponsivePlacement::LateUpdate() {
+  if (applied_ != (IsLandscape() ? 1 : 0)) Apply();
+}
+
+void ResponsivePlacement::Apply() {
+  auto* rt = gameObject()->GetComponent<eng::RectTransform>();
+  if (!rt) return;
+  const bool land = IsLandscape();
+  const Placement& p = land ? landscape : portrait;
+  rt->anchorMin = rt->anchorMax = p.anchor;
+  rt->anchoredPosition = p.position;
+  transform()->SetLocalScale(eng::Vec3(p.scale, p.scale, 1.0f));
+  applied_ = land ? 1 : 0;
+}

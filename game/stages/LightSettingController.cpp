@@ -1,0 +1,99 @@
+#include "game/stages/LightSettingController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSettings.h"
+
+namespace {
+
+std::shared_ptr<eng::Texture> FlatSwatch(const eng::Color& tint) {
+  std::vector<uint8_t> px;
+  for (int i = 0; i < 4 * 4; ++i)
+    for (float c : {tint.r, tint.g, tint.b, 1.0f}) px.push_back(static_cast<uint8_t>(std::lround(c * 255)));
+  auto t = eng::Texture::FromPixels(4, 4, std::move(px));
+  t->name = "Swatch";
+  return t;
+}
+
+/// White with soft tiles and a light bevel at the tile edges: the toy-block look of the coloured stage.
+std::shared_ptr<eng::Texture> TiledSwatch(float contrast) {
+  const int n = 64;
+  std::vector<uint8_t> px;
+  px.reserve(n * n * 4);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      float u = (x + 0.5f) / n, v = (y + 0.5f) / n;
+      float cell = ((static_cast<int>(u * 4) + static_cast<int>(v * 4)) % 2) ? 1.0f : 1.0f - contrast;
+      float fu = std::fmod(u * 4, 1.0f), fv = std::fmod(v * 4, 1.0f);
+      float edge = std::min({fu, 1 - fu, fv, 1 - fv});
+      float bevel = edge < 0.06f ? 1.0f - contrast * 0.8f : 1.0f;
+      uint8_t g = static_cast<uint8_t>(std::lround(std::clamp(cell * bevel, 0.0f, 1.0f) * 255));
+      px.insert(px.end(), {g, g, g, 255});
+    }
+  auto t = eng::Texture::FromPixels(n, n, std::move(px));
+  t->name = "SwatchAlt";
+  return t;
+}
+
+}  // namespace
+
+std::shared_ptr<eng::Material> LightSettingController::SharedMat() {
+  static std::shared_ptr<eng::Material> m = [] {
+    auto mat = eng::Material::Create("Lit");
+    mat->name = "StageMat";
+    return mat;
+  }();
+  return m;
+}
+
+std::shared_ptr<eng::Material> LightSettingController::SharedMatEmission() {
+  static std::shared_ptr<eng::Material> m = [] {
+    auto mat = eng::Material::Create("Unlit");
+    mat->name = "StageMatEmission";
+    return mat;
+  }();
+  return m;
+}
+
+std::shared_ptr<eng::Material> LightSettingController::SharedWaterMat() {
+  static std::shared_ptr<eng::Material> m = [] {
+    auto mat = eng::Material::Create("Transparent", eng::Color(0.2f, 0.7f, 0.95f, 0.8f));
+    mat->name = "Water";
+    return mat;
+  }();
+  return m;
+}
+
+void LightSettingController::Setup(std::shared_ptr<const StageLightSettings> settings, const StageLookData& look) {
+  stageLightSettings = std::move(settings);
+  mat = SharedMat();
+  matEmission = SharedMatEmission();
+  waterMat = SharedWaterMat();
+  waterColor = look.waterColor;
+  waterColorAlt = look.waterColorAlt;
+  swatch = FlatSwatch(look.swatchTint);
+  swatchAlt = TiledSwatch(look.swatchAltContrast);
+}
+
+void LightSettingController::SetLightSettings(StageTheme stage, bool useColors) {
+  const LightSetting& s = stageLightSettings->GetLightSetting(stage);
+  eng::RenderSettings& rs = eng::RenderSettings::current();
+  if (useColors) {
+    const float k = s.skylightIntensity + 1.0f;
+    rs.ambientLight = eng::Color(s.skyLight.r * k, s.skyLight.g * k, s.skyLight.b * k, s.skyLight.a * k);
+    rs.ambientIntensity = s.skylightIntensity;
+  } else {
+    rs.ambientLight = kPlainAmbient;
+  }
+  rs.fog = useColors;
+  rs.fogStartDistance = s.fogRange.x;
+  rs.fogEndDistance = s.fogRange.y;
+  rs.fogColor = s.fogColor;
+  // The void behind the stage is the colour the fog fades into.
+  if (eng::Camera* cam = eng::Camera::main()) cam->backgroundColor = s.fogColor;
+  if (waterMat) waterMat->SetColor("_Color", useColors ? waterColorAlt : waterColor);
+  if (mat) mat->SetMainTexture(useColors ? swatchAlt : swatch);
+  if (matEmission) matEmission->SetMainTexture(useColors ? swatchAlt : swatch);
+}

@@ -1,0 +1,97 @@
+// The autoplay's steering rule over made-up grounds: it chases the nearest rival, swings only within reach,
+// and will not walk over an edge, into a liquid or a hazard to get there.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+
+#include "game/automation/AutoPlayer.h"
+
+namespace {
+
+using eng::Vec2;
+using eng::Vec3;
+
+/// A square platform of half-size `half` around the origin; everything outside is void.
+AutoPlayBrain::DangerProbe Platform(float half) {
+  return [half](const Vec3& p) { return std::abs(p.x) <= half && std::abs(p.z) <= half ? 0.0f : 1.0f; };
+}
+
+TEST(AutoPlayBrainTest, HeadsForTheNearestRivalOnSafeGround) {
+  AutoPlayBrain brain;
+  auto d = brain.Decide(Vec3(0, 0, 0), {Vec3(8, 0, 0), Vec3(0, 0, -4), Vec3(-6, 0, 6)}, Platform(20));
+  ASSERT_TRUE(d.steer);
+  EXPECT_NEAR(d.direction.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(d.direction.y, -1.0f, 1e-4f);
+  EXPECT_NEAR(glm::length(d.direction), 1.0f, 1e-4f);
+  EXPECT_FALSE(d.swing) << "4 m is out of reach";
+}
+
+struct ReachCase {
+  const char* name;
+  float distance;
+  bool swing;
+};
+void PrintTo(const ReachCase& c, std::ostream* os) { *os << c.name << " at " << c.distance << " m"; }
+
+class AutoPlayReachTest : public ::testing::TestWithParam<ReachCase> {};
+
+TEST_P(AutoPlayReachTest, SwingsOnlyWithinReach) {
+  AutoPlayBrain brain;
+  brain.swingReach = 1.8f;
+  auto d = brain.Decide(Vec3(0), {Vec3(GetParam().distance, 0, 0)}, Platform(20));
+  EXPECT_EQ(d.swing, GetParam().swing);
+  EXPECT_TRUE(d.steer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AutoPlayReachTest,
+                         ::testing::Values(ReachCase{"Touching", 0.6f, true}, ReachCase{"AtReach", 1.8f, true},
+                                           ReachCase{"JustBeyond", 1.9f, false}, ReachCase{"Far", 9.0f, false}),
+                         [](const ::testing::TestParamInfo<ReachCase>& info) { return std::string(info.param.name); });
+
+TEST(AutoPlayBrainTest, DoesNotFollowARivalOverTheEdge) {
+  AutoPlayBrain brain;
+  // Standing 1 m from the east edge; the rival is beyond it (on a lower ledge, say).
+  auto d = brain.Decide(Vec3(4, 0, 0), {Vec3(9, 0, 0)}, Platform(5));
+  ASSERT_TRUE(d.steer);
+  EXPECT_LT(d.direction.x, 0.5f) << "keeps away from the edge instead of walking east";
+  // Every probe along the chosen direction is on the platform.
+  for (float r : brain.lookAhead) {
+    const Vec3 p(4 + d.direction.x * r, 0, d.direction.y * r);
+    EXPECT_EQ(Platform(5)(p), 0.0f) << "probe at " << r << " m";
+  }
+}
+
+TEST(AutoPlayBrainTest, GoesAroundAPoolToReachTheRival) {
+  AutoPlayBrain brain;
+  // A pool between the player and the rival, from x = 1 to x = 4, |z| < 1.2.
+  auto ground = [](const Vec3& p) {
+    if (p.x > 1 && p.x < 4 && std::abs(p.z) < 1.2f) return 1.0f;
+    return std::abs(p.x) < 20 && std::abs(p.z) < 20 ? 0.0f : 1.0f;
+  };
+  auto d = brain.Decide(Vec3(0), {Vec3(7, 0, 0)}, ground);
+  ASSERT_TRUE(d.steer);
+  EXPECT_GT(d.direction.x, 0.0f) << "still makes for the rival";
+  EXPECT_GT(std::abs(d.direction.y), 0.3f) << "but sideways, around the pool";
+}
+
+TEST(AutoPlayBrainTest, WithNobodyLeftWalksBackToTheMiddleAndThenRests) {
+  AutoPlayBrain brain;
+  auto away = brain.Decide(Vec3(3, 0, 0), {}, Platform(10), Vec3(0));
+  ASSERT_TRUE(away.steer);
+  EXPECT_NEAR(away.direction.x, -1.0f, 1e-4f);
+  EXPECT_FALSE(away.swing);
+  auto home = brain.Decide(Vec3(0.1f, 0, 0), {}, Platform(10), Vec3(0));
+  EXPECT_FALSE(home.steer);
+}
+
+TEST(AutoPlayBrainTest, OnAShrinkingSafeSpotPicksTheOnlySafeWay) {
+  AutoPlayBrain brain;
+  // Only a strip running north is safe.
+  auto strip = [](const Vec3& p) { return std::abs(p.x) < 0.5f && p.z > -0.5f && p.z < 10 ? 0.0f : 1.0f; };
+  auto d = brain.Decide(Vec3(0), {Vec3(-6, 0, -6)}, strip);
+  ASSERT_TRUE(d.steer);
+  EXPECT_GT(d.direction.y, 0.9f);
+}
+
+}  // namespace

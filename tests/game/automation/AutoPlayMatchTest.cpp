@@ -1,0 +1,72 @@
+// The autoplay on the real game, headless from the boot scene: it presses play, fights through the match with
+// the joystick, presses continue on the results, and quits after the requested number of matches.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "../core/GManagerTestSupport.h"
+#include "game/automation/AutomationFlags.h"
+#include "game/automation/MatchTrace.h"
+#include "game/core/GameEvents.h"
+#include "game/publishing/VelkServices.h"
+
+namespace {
+
+class AutoPlayMatchTest : public spine_test::SpineTest {
+ protected:
+  AutoPlayMatchTest() : SpineTest(5) {}
+  void SetUp() override {
+    SpineTest::SetUp();
+    engine.GetSystem<eng::Input>()->SetScreenSize(720, 1280);
+    MatchTrace::SetKeepInMemory(true);
+  }
+  void TearDown() override {
+    StopAutomation(engine);
+    MatchTrace::SetKeepInMemory(false);
+    SpineTest::TearDown();
+  }
+  int Count(const std::string& event) const {
+    int n = 0;
+    std::istringstream in(MatchTrace::memory());
+    for (std::string line; std::getline(in, line);)
+      if (nlohmann::json::parse(line).at("event") == event) ++n;
+    return n;
+  }
+};
+
+TEST_F(AutoPlayMatchTest, PlaysTwoMatchesThroughTheScreensThenQuits) {
+  AutomationOptions opts;
+  opts.autoplay = true;
+  opts.matches = 2;
+  opts.level = 2;
+  opts.tracePath = dir.File("trace.jsonl");
+  ASSERT_EQ(StartAutomation(engine, opts), 0);
+  // The joystick's messages come from the synthetic finger, as from a person's.
+  int touchMessages = 0;
+  eng::Subscription touchSub;
+  ASSERT_TRUE(BootToLobby());
+  touchSub = GameEvents::Receive<GameEvents::PlayerInput::Touch>().Subscribe(
+      [&](const GameEvents::PlayerInput::Touch&) { ++touchMessages; });
+  ASSERT_TRUE(RunUntil([&] { return engine.quitRequested(); }, 400.0)) << MatchTrace::memory().substr(0, 4000);
+  EXPECT_EQ(Count("match_end"), 2);
+  EXPECT_EQ(Count("match_start"), 2);
+  EXPECT_GE(Count("scene"), 3) << "boot, the first game scene and the one after continue";
+  EXPECT_GT(touchMessages, 0);
+  EXPECT_NE(MatchTrace::memory().find(R"("event":"hit","attacker":"Player")"), std::string::npos)
+      << MatchTrace::memory();
+}
+
+TEST_F(AutoPlayMatchTest, WithoutAutoplayNobodyPressesPlayAndTheRunWaitsInTheLobby) {
+  AutomationOptions opts;
+  opts.matches = 1;
+  ASSERT_EQ(StartAutomation(engine, opts), 0);
+  ASSERT_TRUE(BootToLobby());
+  engine.RunSeconds(20.0, spine_test::kDt);
+  // Nobody pressed play: no match started and nothing asked to quit.
+  EXPECT_EQ(Count("match_start"), 0);
+  EXPECT_FALSE(GameLogic::gameRunning);
+  EXPECT_FALSE(engine.quitRequested());
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#pragma once
+// Shared set-up of the match-spine tests: a headless engine with input and silent sound, the boot and game scenes
+// registered, a fresh preference store, and helpers to run frames until something holds.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CoreTestSupport.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/platform/PlayerPrefs.h"
+#include "game/analytics/ABTestController.h"
+#include "game/core/BootScene.h"
+#include "game/core/GManager.h"
+#include "game/core/LoadingScreen.h"
+#include "game/core/MatchScene.h"
+#include "game/publishing/VelkServices.h"
+#include "game/publishing/VelkWrapper.h"
+
+namespace spine_test {
+
+/// Fixed frame time of every run.
+constexpr float kDt = 1.0f / 60.0f;
+
+/// Everything the spine keeps for the whole process, back to its first-launch state.
+inline void ResetSpineStatics() {
+  core_test::ResetMatchStatics();
+  GManager::Instance = nullptr;
+  GManager::Player = nullptr;
+  GManager::InitStaticEvents();
+  VelkWrapper::ResetStatics();
+  AbTestService::Reset();
+  ABTestController::Instance.Reset();
+  AbNewArena::Instance.Reset();
+  AbTutorialNColors::Instance.Reset();
+  LoadingScreen::ResetTimes();
+  Boot() = BootOptions{};
+}
+
+/// Collects the log lines written while it lives.
+class LogCapture {
+ public:
+  LogCapture() {
+    id_ = eng::log::AddListener(eng::log::Level::Debug,
+                                [this](eng::log::Level, const std::string& line) { lines.push_back(line); });
+  }
+  ~LogCapture() { eng::log::RemoveListener(id_); }
+  bool Contains(const std::string& part) const {
+    for (const auto& l : lines)
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+  std::vector<std::string> lines;
+
+ private:
+  int id_ = 0;
+};
+
+class SpineTest : public ::testing::Test {
+ protected:
+  explicit SpineTest(uint64_t seed = 7) : engine(eng::EngineConfig{seed, 0.02f}) {}
+
+  void SetUp() override {
+    ResetSpineStatics();
+    ASSERT_TRUE(eng::PlayerPrefs::Open(dir.File("prefs.db")));
+    VelkMgr::config().dataDir = dir.File("");
+    VelkMgr::config().readyDelay = 0.5f;
+    engine.AddOwnedSystem(std::make_unique<eng::Input>());
+    engine.AddOwnedSystem(std::make_unique<eng::AudioSystem>());
+    RegisterBootScene(engine);
+    RegisterMatchScene(engine);
+  }
+  void TearDown() override {
+    engine.Shutdown();
+    eng::PlayerPrefs::Close();
+    ResetSpineStatics();
+  }
+
+  /// Runs frames until `pred` holds or `seconds` of frame time passed; true when it held.
+  bool RunUntil(const std::function<bool()>& pred, double seconds) {
+    const int frames = static_cast<int>(seconds / kDt);
+    for (int i = 0; i < frames; ++i) {
+      if (pred()) return true;
+      engine.Frame(kDt);
+    }
+    return pred();
+  }
+
+  /// The active scene's name, or "".
+  std::string SceneName() const { return engine.activeScene() ? engine.activeScene()->name() : ""; }
+
+  /// Boots from scene 0 and waits until the game scene has run its first frame.
+  bool BootToLobby(double seconds = 20.0) {
+    engine.LoadScene(0);
+    return RunUntil(
+        [this] { return SceneName() == "Match" && GManager::Instance && GManager::Instance->LocalPlayer(); }, seconds);
+  }
+
+  /// Stores the tutorial as cleared.
+  static void ClearTutorial() {
+    eng::PlayerPrefs::SetString("PlayedOB", "True");
+    eng::PlayerPrefs::SetString("ClearedOB", "True");
+  }
+
+  core_test::TempDir dir;
+  eng::Engine engine;
+};
+
+}  // namespace spine_test

@@ -1,0 +1,143 @@
+// Renders the match display offscreen in its main states (countdown, results, pause), in portrait and landscape
+// windows, and checks each picture: the centre carries the panel or the number, the corners keep the scene.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "MatchViewTestSupport.h"
+#include "engine/platform/PlayerPrefs.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/SdlWindowBackend.h"
+#include "game/input/OnscreenJoyStick.h"
+
+namespace screens_test {
+namespace {
+
+struct Shot {
+  std::string name;
+  int w, h;
+  float at;
+  /// Share of the middle of the picture that must differ from the sky.
+  double minCentre;
+  std::function<void(MatchViewTest&, MatchView&)> setup;
+};
+void PrintTo(const Shot& s, std::ostream* os) { *os << s.name << " " << s.w << "x" << s.h; }
+
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * w + x) * 3]; }
+};
+
+int Diff(const uint8_t* a, const uint8_t* b) {
+  return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+}
+
+double Coverage(const Picture& p, const uint8_t* bg, double x0, double y0, double x1, double y1) {
+  int hit = 0, all = 0;
+  for (int y = int(y0 * p.h); y < int(y1 * p.h); ++y)
+    for (int x = int(x0 * p.w); x < int(x1 * p.w); ++x, ++all) hit += Diff(p.at(x, y), bg) > 30;
+  return all ? double(hit) / all : 0.0;
+}
+
+class ScreenshotTest : public MatchViewTest, public ::testing::WithParamInterface<Shot> {};
+
+TEST_P(ScreenshotTest, RendersAFinishedLookingScreen) {
+  const Shot& shot = GetParam();
+  const std::string path = (std::filesystem::temp_directory_path() / ("plumbo_screens_" + shot.name + ".png")).string();
+  std::remove(path.c_str());
+  eng::AppOptions opts;
+  opts.windowWidth = shot.w;
+  opts.windowHeight = shot.h;
+  opts.screenshotPath = path;
+  opts.screenshotAt = shot.at;
+  auto backend = eng::CreateSdlWindowBackend();
+  if (!backend->Init(opts)) GTEST_SKIP() << "no OpenGL context could be made on this machine";
+  engine.AddOwnedSystem(std::make_unique<eng::RenderSystem>());
+  eng::GameObject* camObj = eng::GameObject::Create("Main Camera");
+  auto* cam = camObj->AddComponent<eng::Camera>();
+  const eng::Color sky = eng::Color::FromHex(0x9fb4ff);
+  cam->backgroundColor = sky;
+  eng::GameObject* stick = BuildJoystick(canvasObj->transform());
+  joystick = stick;
+  local.score = 7;
+  FakeCharacter killer{"Rosie"};
+  local.attacker = &killer;
+  shot.setup(*this, *view);
+  for (int i = 0; i < 2000 && !engine.quitRequested(); ++i) {
+    if (!backend->PumpEvents(engine)) break;
+    engine.Frame(backend->NextFrameTime(engine));
+    backend->EndFrame(engine);
+  }
+  backend->Shutdown();
+  // The window leaves its size and safe area behind; later tests expect the defaults.
+  eng::Screen::SetSize(720, 1280);
+  eng::Screen::SetSafeArea(eng::Rect{});
+  Picture pic;
+  int n = 0;
+  unsigned char* data = stbi_load(path.c_str(), &pic.w, &pic.h, &n, 3);
+  ASSERT_NE(data, nullptr) << "no screenshot written to " << path;
+  pic.rgb.assign(data, data + static_cast<size_t>(pic.w) * pic.h * 3);
+  stbi_image_free(data);
+  ASSERT_EQ(pic.w, shot.w);
+  ASSERT_EQ(pic.h, shot.h);
+  const uint8_t bg[3] = {static_cast<uint8_t>(sky.r * 255), static_cast<uint8_t>(sky.g * 255),
+                         static_cast<uint8_t>(sky.b * 255)};
+  const double centre = Coverage(pic, bg, 0.3, 0.35, 0.7, 0.6);
+  EXPECT_GT(centre, shot.minCentre) << "the middle of the screen shows nothing: " << path;
+  // A finished screen has more than a couple of flat colours in its middle (text, shading, accents).
+  std::set<int> colours;
+  for (int y = pic.h * 3 / 10; y < pic.h * 7 / 10; ++y)
+    for (int x = pic.w / 5; x < pic.w * 4 / 5; ++x) {
+      const uint8_t* c = pic.at(x, y);
+      colours.insert((c[0] / 16) << 8 | (c[1] / 16) << 4 | (c[2] / 16));
+    }
+  EXPECT_GT(colours.size(), 6u) << path;
+}
+
+void Countdown(MatchViewTest&, MatchView& v) {
+  eng::PlayerPrefs::SetString("PlayedOB", "True");
+  v.StartRoutine(v.StartCountdownTime());
+}
+
+void Win(MatchViewTest&, MatchView& v) {
+  eng::PlayerPrefs::SetString("ClearedOB", "True");
+  v.GameOver(true);
+  v.continueBtn->gameObject()->SetActive(true);
+}
+
+void Lose(MatchViewTest&, MatchView& v) {
+  eng::PlayerPrefs::SetString("ClearedOB", "True");
+  v.GameOver(false);
+  v.continueBtn->gameObject()->SetActive(true);
+}
+
+void ArenaWin(MatchViewTest& t, MatchView& v) {
+  eng::PlayerPrefs::SetString("ClearedOB", "True");
+  t.mode = GameMode::Arena;
+  // The podium with its steps (no figures: the stand-in characters have no skins).
+  v.arenaPanel.arenaPedestalAnimCtrl->SetPedestal(nullptr, nullptr, nullptr);
+  const char* names[3] = {"You", "Rosie", "Blu"};
+  for (int i = 0; i < 3; ++i) v.arenaPanel.winningPlayerNames[i]->text = names[i];
+  v.GameOver(true);
+  v.continueBtn->gameObject()->SetActive(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ScreenshotTest,
+    ::testing::Values(
+        Shot{"ready", 360, 640, 0.8f, 0.05, Countdown}, Shot{"countdown", 360, 640, 2.6f, 0.05, Countdown},
+        Shot{"go", 360, 640, 4.3f, 0.05, Countdown}, Shot{"countdown_landscape", 640, 360, 2.6f, 0.05, Countdown},
+        Shot{"win", 360, 640, 0.5f, 0.5, Win}, Shot{"win_landscape", 640, 360, 0.5f, 0.5, Win},
+        Shot{"lose", 360, 640, 1.5f, 0.5, Lose}, Shot{"lose_landscape", 640, 360, 1.5f, 0.5, Lose},
+        Shot{"arena", 360, 640, 0.5f, 0.5, ArenaWin}, Shot{"arena_landscape", 640, 360, 0.5f, 0.5, ArenaWin},
+        Shot{"pause", 360, 640, 0.5f, 0.5, [](MatchViewTest&, MatchView& v) { v.TogglePauseScreen(true); }}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace screens_test

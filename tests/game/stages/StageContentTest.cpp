@@ -1,0 +1,174 @@
+// The authored stages: every theme, the tutorial and the arena variants load, build into scene objects, get a
+// navigation mesh, and keep their spawn points on it; kill zones and pools are set up as the game relies on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "engine/core/Transform.h"
+#include "engine/navigation/NavMesh.h"
+#include "engine/navigation/NavMeshSurface.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/core/ArenaDifficulty.h"
+#include "game/core/DebugData.h"
+#include "game/stages/KillZone.h"
+#include "game/stages/StageBuilder.h"
+#include "game/stages/StageLightSettings.h"
+#include "game/stages/TrapBuilders.h"
+#include "tests/game/stages/StageTestSupport.h"
+
+namespace {
+
+using stage_test::StageTest;
+
+/// Names of every authored template, for the parameterised tests (a load fault shows as a failing case).
+std::vector<std::string> TemplateNames() {
+  try {
+    std::vector<std::string> names;
+    for (const StageTemplate& t : LoadStages()->AllTemplates()) names.push_back(t.name());
+    return names;
+  } catch (const std::exception&) {
+    return {"content_failed_to_load"};
+  }
+}
+
+const StageTemplate& FindTemplate(const std::string& name) {
+  static std::vector<StageTemplate> all = Stages::Shared()->AllTemplates();
+  for (const StageTemplate& t : all)
+    if (t.name() == name) return t;
+  throw std::runtime_error("no template " + name);
+}
+
+TEST(StageContent, LoadsSixThemesWithThreeLayoutsEachInOrder) {
+  auto stages = LoadStages();
+  const std::vector<StageTheme> expected = {StageTheme::Kitchen, StageTheme::Garden,  StageTheme::Laboratory,
+                                            StageTheme::Farm,    StageTheme::Factory, StageTheme::Pirate};
+  ASSERT_EQ(stages->StageLayouts().size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(stages->StageLayouts()[i].first, expected[i]);
+    EXPECT_GE(stages->StageLayouts()[i].second.layOuts.size(), 3u) << EnumName(expected[i]);
+    for (const StageTemplate& t : stages->StageLayouts()[i].second.layOuts) {
+      EXPECT_EQ(t.theme(), expected[i]);
+      EXPECT_GE(t.layout->altRotation.size(), 4u) << t.name();
+    }
+  }
+  ASSERT_TRUE(stages->oBStage);
+  EXPECT_TRUE(stages->oBStage.layout->tutorial.has_value());
+  for (const char* v : {"default", "small", "medium", "big"}) {
+    ASSERT_NE(stages->ArenaVariant(v), nullptr) << v;
+    EXPECT_EQ(stages->ArenaVariant(v)->theme(), StageTheme::Arena);
+  }
+  EXPECT_EQ(stages->ArenaStage.name(), stages->ArenaVariant("default")->name());
+}
+
+TEST(StageContent, SpawnPointsCoverTheLargestMatches) {
+  DebugData settings = DebugData::Load();
+  const int regular = static_cast<int>(settings.DebugFloatSettings()["PlayerAmount"]);
+  int arena = static_cast<int>(settings.DebugFloatSettings()["PlayerAmountArena"]);
+  for (const char* key : {"PlayerAmountSmallArena", "PlayerAmountMediumArena", "PlayerAmountBigArena"})
+    arena = std::max(arena, static_cast<int>(settings.DebugArenaSettings()[key]));
+  for (const auto& [name, table] : ArenaDifficulty::LoadTables())
+    for (const DiffRange& r : table.diffRanges) arena = std::max(arena, r.difficultySettings.maxPlumboCount);
+
+  auto stages = LoadStages();
+  for (const auto& [theme, data] : stages->StageLayouts())
+    for (const StageTemplate& t : data.layOuts)
+      EXPECT_GE(static_cast<int>(t.layout->spawnPoints.size()), regular) << t.name();
+  for (const auto& [variant, t] : stages->arenaVariants)
+    EXPECT_GE(static_cast<int>(t.layout->spawnPoints.size()), arena) << t.name();
+}
+
+TEST(StageContent, LightSettingsNameEveryTheme) {
+  auto lights = StageLightSettings::Shared();
+  for (int i = 0; i < EnumCount<StageTheme>(); ++i) {
+    auto theme = static_cast<StageTheme>(i);
+    EXPECT_EQ(lights->GetLightSetting(theme).stage, theme) << EnumName(theme);
+  }
+}
+
+/// Builds stages as the game does: with the traps registered.
+class StageLayoutTest : public StageTest, public ::testing::WithParamInterface<std::string> {
+ protected:
+  void SetUp() override {
+    StageTest::SetUp();
+    RegisterTrapHazards();
+  }
+};
+
+TEST_P(StageLayoutTest, SpawnPointsLieOnTheNavMeshAtEveryRotation) {
+  const StageTemplate& t = FindTemplate(GetParam());
+  for (float yaw : t.layout->altRotation) {
+    eng::GameObject* root = engine.Instantiate(t.prefab(), eng::Vec3(0), eng::Identity());
+    root->transform()->SetRotation(eng::Euler(0, yaw, 0));
+    auto* refs = root->GetComponent<StageReferences>();
+    ASSERT_NE(refs, nullptr);
+    ASSERT_TRUE(refs->navMeshSurface);
+    ASSERT_TRUE(refs->navMeshSurface->BuildNavMesh()) << "yaw " << yaw;
+    ASSERT_EQ(refs->spawnPoints.size(), t.layout->spawnPoints.size());
+    const uint32_t walkable = 1u << eng::NavMesh::GetAreaFromName("Walkable");
+    auto onMesh = [&](const eng::Ref<eng::Transform>& p, const char* what, size_t i) {
+      ASSERT_TRUE(p) << what << " " << i;
+      const eng::Vec3 pos = p->position();
+      auto hit = eng::NavMesh::SamplePosition(pos, 1.0f, walkable);
+      ASSERT_TRUE(hit.has_value()) << t.name() << " yaw " << yaw << ": " << what << " " << i << " is off the mesh";
+      const float horizontal = glm::length(eng::Vec2(hit->position.x - pos.x, hit->position.z - pos.z));
+      EXPECT_LT(horizontal, 0.3f) << t.name() << " yaw " << yaw << ": " << what << " " << i << " is beside the mesh";
+    };
+    for (size_t i = 0; i < refs->spawnPoints.size(); ++i) onMesh(refs->spawnPoints[i], "spawn point", i);
+    for (size_t i = 0; i < refs->puSpawnPoints.size(); ++i) onMesh(refs->puSpawnPoints[i], "power-up point", i);
+    if (auto* ob = root->GetComponent<OBStageRefs>()) {
+      for (size_t i = 0; i < ob->aiSpawnPoints.size(); ++i) onMesh(ob->aiSpawnPoints[i], "tutorial bot point", i);
+      onMesh(ob->finalSpawnPoint, "boss point", 0);
+    }
+
+    // Liquids kill bots too: no pool's origin may lie on the walkable mesh (that would spare them).
+    for (KillZone* z : root->GetComponentsInChildren<KillZone>()) {
+      EXPECT_FALSE(eng::NavMesh::SamplePosition(z->transform()->position(), KillZone::kBotSpareDistance, walkable))
+          << t.name() << ": " << z->name() << " would spare bots";
+    }
+    refs->navMeshSurface->RemoveData();
+    engine.Destroy(root);
+    engine.Frame(0.02f);
+  }
+}
+
+TEST_P(StageLayoutTest, KillZonesPoolsAndLayersAreSetUp) {
+  const StageTemplate& t = FindTemplate(GetParam());
+  eng::GameObject* root = engine.Instantiate(t.prefab(), eng::Vec3(0), eng::Identity());
+  engine.Frame(0.02f);
+  auto zones = root->GetComponentsInChildren<KillZone>();
+  ASSERT_EQ(zones.size(), t.layout->killZones.size());
+  for (KillZone* z : zones) {
+    EXPECT_EQ(z->tag(), "Killzone");
+    ASSERT_TRUE(z->col);
+    EXPECT_TRUE(z->col->isTrigger());
+    if (z->effect != KillEffect::fall) {
+      ASSERT_TRUE(z->spawnHeight) << z->name();
+      // The surface marker is at the authored liquid height, inside the zone's volume.
+      auto* box = dynamic_cast<eng::BoxCollider*>(z->col.get());
+      ASSERT_NE(box, nullptr);
+      const float top = z->transform()->position().y + box->size().y * 0.5f;
+      const float bottom = z->transform()->position().y - box->size().y * 0.5f;
+      const float surface = z->spawnHeight->transform()->position().y;
+      EXPECT_LE(surface, top + 1e-3f) << z->name();
+      EXPECT_GE(surface, bottom) << z->name();
+    }
+  }
+  EXPECT_TRUE(std::any_of(zones.begin(), zones.end(), [](KillZone* z) { return z->col->isTrigger(); }));
+  int floors = 0;
+  for (eng::MeshRenderer* r : root->GetComponentsInChildren<eng::MeshRenderer>()) {
+    eng::GameObject* go = r->gameObject();
+    if (go->transform()->parent() && go->transform()->parent()->name() == "Geometry") {
+      EXPECT_TRUE(go->layer() == kStageFloorLayer || go->layer() == kStagePropLayer) << go->name();
+      floors += go->layer() == kStageFloorLayer;
+    }
+  }
+  EXPECT_GT(floors, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllStages, StageLayoutTest, ::testing::ValuesIn(TemplateNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
