@@ -31,10 +31,15 @@ Engine::~Engine() {
 void Engine::Shutdown() {
   for (Scene* s : {active_.get(), persistent_.get()}) {
     if (!s) continue;
-    std::vector<GameObject*> roots = s->GetRootGameObjects();
+    // Every root, including ones whose destruction was requested this frame and not yet carried out.
+    std::vector<GameObject*> roots;
+    for (auto& o : s->objects_)
+      if (!o->finalized_ && !o->transform()->parent()) roots.push_back(o.get());
     for (GameObject* r : roots) DestroyNow(r);
     s->objects_.clear();
   }
+  destroyQueue_.clear();
+  componentDestroyQueue_.clear();
   routines_.StopAll();
   tweens_.CancelAll();
   tweens_.Tick(0, 0);

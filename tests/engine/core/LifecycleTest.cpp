@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -268,4 +270,18 @@ TEST_F(EngineTest, FixedStepsFollowScaledTime) {
   Time::SetTimeScale(0);
   engine.RunFrames(50, 0.02f);
   EXPECT_EQ(f->n, 75);
+}
+
+// A destruction requested but not yet carried out when the engine shuts down still runs OnDisable/OnDestroy, so
+// nothing it registered elsewhere (renderers, bodies) outlives the engine.
+TEST_F(EngineTest, ShutdownFinishesDestructionsRequestedThisFrame) {
+  auto* doomed = GameObject::Create("doomed");
+  doomed->AddComponent<Probe>("d");
+  GameObject::Create("kept")->AddComponent<Probe>("k");
+  engine.Frame(0.016f);
+  gLog.clear();
+  Destroy(doomed);
+  engine.Shutdown();
+  EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "d:OnDestroy"), 1);
+  EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "k:OnDestroy"), 1);
 }
