@@ -76,7 +76,7 @@ class MatchRig {
     VelkMgr::config().readyDelay = 0.1f;
     VelkMgr::config().instantAds = true;
     engine_.AddOwnedSystem(std::make_unique<eng::Input>())->SetScreenSize(720, 1280);
-    engine_.AddOwnedSystem(std::make_unique<eng::AudioSystem>());
+    engine_.AddOwnedSystem(eng::AudioSystem::CreateForRun(true));
     LoadBootContent();
     auto& amount = DebugData::Asset()->DebugFloatSettings()["PlayerAmount"];
     savedAmount_ = amount;
@@ -117,12 +117,7 @@ void BM_FastForward(benchmark::State& state) {
   for (auto _ : state) rig.engine().Frame(kDt);
   state.counters["remaining"] = GameLogic::remainingPlayer;
 }
-BENCHMARK(BM_FastForward)
-    ->Arg(10)
-    ->Arg(30)
-    ->Iterations(kFastForwardFrames)
-    ->UseRealTime()
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FastForward)->Arg(10)->Arg(30)->Iterations(kFastForwardFrames)->Unit(benchmark::kMicrosecond);
 
 void BM_Frame30(benchmark::State& state) {
   MatchRig rig(30);
@@ -149,15 +144,19 @@ BENCHMARK(BM_Physics30)->Iterations(kFrameSamples)->Unit(benchmark::kMicrosecond
 /// runs on one thread, so its processor time is its cost even when the machine is busy with other work.
 class Collector : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> seconds;
+  // Plain text (no colour codes), so the GOAL lines start at the beginning of their line.
+  Collector() : ConsoleReporter(OO_Tabular) {}
+  std::map<std::string, double> seconds, wall;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
         seconds[r.run_name.str()] = r.cpu_accumulated_time / static_cast<double>(r.iterations);
+        wall[r.run_name.str()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+      }
     ConsoleReporter::ReportRuns(runs);
   }
-  double Find(const std::string& prefix) const {
-    for (const auto& [name, s] : seconds)
+  double Find(const std::string& prefix, bool wallClock = false) const {
+    for (const auto& [name, s] : wallClock ? wall : seconds)
       if (name.rfind(prefix, 0) == 0) return s;
     return 0;
   }
@@ -176,6 +175,8 @@ int main(int argc, char** argv) {
   const double frame = reporter.Find("BM_Frame30");
   const double step = reporter.Find("BM_Physics30");
   if (ff10 > 0) std::printf("GOAL fastforward_10 %.1f >= 100\n", kDt / ff10);
+  if (const double w = reporter.Find("BM_FastForward/10", true); w > 0)
+    std::printf("INFO fastforward_10_wall %.1f game seconds per wall second (this machine's load included)\n", kDt / w);
   if (ff30 > 0) std::printf("INFO fastforward_30 %.1f game seconds per wall second\n", kDt / ff30);
   // A frame of 1/60 s holds kDt / kFixedDt fixed steps on average.
   if (frame > 0 && step > 0) std::printf("GOAL frame_vs_physics %.2f <= 2.0\n", frame / (step * kDt / kFixedDt));

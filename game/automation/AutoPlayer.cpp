@@ -358,6 +358,9 @@ void AutoPlayer::BeginFrame() {
 
   if (done) {
     LiftFinger();
+    // The scene is searched a few times a second, not every frame.
+    if (real < quitAfter_ && real - lastScan_ < 0.25) return;
+    lastScan_ = real;
     if (real >= quitAfter_ || ResultsControl()) {
       eng::log::Info("automation: quitting after {} matches", matchesFinished_);
       quitting_ = true;
@@ -375,16 +378,11 @@ void AutoPlayer::BeginFrame() {
   }
   if (GameLogic::gameRunning && player) return;  // not moving yet (or any more): keep the finger as it is
   LiftFinger();
+  // One search of the scene per interval, whether or not it finds a control to press.
   if (real - lastPress_ < pressInterval) return;
+  lastPress_ = real;
   eng::Button* b = LobbyControl();
   if (!b) b = ResultsControl();
-  if (b) {
-    lastPress_ = real;
-    input_script::ClickWidget(*b->gameObject());
-    return;
-  }
-  if ((b = FindPressable(pressNames))) {
-    lastPress_ = real;
-    input_script::ClickWidget(*b->gameObject());
-  }
+  if (!b) b = FindPressable(pressNames);
+  if (b) input_script::ClickWidget(*b->gameObject());
 }

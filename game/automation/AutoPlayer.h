@@ -54,7 +54,7 @@ class AutoPlayer : public eng::EngineSystem {
 
   int matchesFinished() const { return matchesFinished_; }
   bool driving() const { return drive_; }
-  /// Seconds (unscaled) between two presses of a screen control.
+  /// Seconds (unscaled) between two searches for a screen control to press.
   float pressInterval = 0.75f;
   /// Seconds (game time) between two steering decisions.
   float decisionInterval = 0.1f;
@@ -99,6 +99,7 @@ class AutoPlayer : public eng::EngineSystem {
   int matchesFinished_ = 0;
   int traceListener_ = -1;
   double lastPress_ = -1e9;
+  double lastScan_ = -1e9;
   double lastDecision_ = -1e9;
   double lastSwing_ = -1e9;
   double holdStart_ = 0;

@@ -62,7 +62,10 @@ void LoadFile(eng::ScriptedInput& scripted, const std::string& path) {
   } catch (const json::parse_error& e) {
     throw eng::InputScriptError(-1, path + ": not valid JSON: " + e.what());
   } catch (const eng::InputScriptError& e) {
-    throw eng::InputScriptError(e.entry(), path + ": " + e.what());
+    // The same error with the file named after the entry ("input script entry 3: FILE: what").
+    const std::string what = e.what();
+    const size_t colon = what.find(": ");
+    throw eng::InputScriptError(e.entry(), path + ": " + (colon == std::string::npos ? what : what.substr(colon + 2)));
   }
   scripted.Load(j);
 }

@@ -118,7 +118,7 @@ TEST(InputScriptTest, AFileThatIsNotJsonOrHasABadEntryIsRefusedWithItsName) {
     FAIL();
   } catch (const eng::InputScriptError& e) {
     EXPECT_EQ(e.entry(), 1);
-    EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
+    EXPECT_EQ(std::string(e.what()), "input script entry 1: " + bad + ": missing \"type\"");
   }
   EXPECT_EQ(scripted.remaining(), 0u) << "nothing of a refused script is kept";
   EXPECT_THROW(input_script::LoadFile(scripted, "/nonexistent/script.json"), eng::InputScriptError);

@@ -128,6 +128,17 @@ void ArenaWin(MatchViewTest& t, MatchView& v) {
   v.continueBtn->gameObject()->SetActive(true);
 }
 
+void TutorialWin(MatchViewTest& t, MatchView& v) {
+  t.tutorialStage = TutorialStage::BossStage;
+  v.GameOver(true);
+}
+
+void RatePrompt(MatchViewTest&, MatchView& v) {
+  eng::PlayerPrefs::SetString("ClearedOB", "True");
+  v.GameOver(true);
+  v.rateUsPanel->SetActive(true);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Screens, ScreenshotTest,
     ::testing::Values(
@@ -135,6 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         Shot{"go", 360, 640, 4.3f, 0.05, Countdown}, Shot{"countdown_landscape", 640, 360, 2.6f, 0.05, Countdown},
         Shot{"win", 360, 640, 0.5f, 0.5, Win}, Shot{"win_landscape", 640, 360, 0.5f, 0.5, Win},
         Shot{"lose", 360, 640, 1.5f, 0.5, Lose}, Shot{"lose_landscape", 640, 360, 1.5f, 0.5, Lose},
+        Shot{"tutorial", 360, 640, 0.5f, 0.5, TutorialWin}, Shot{"rate", 360, 640, 0.5f, 0.5, RatePrompt},
         Shot{"arena", 360, 640, 0.5f, 0.5, ArenaWin}, Shot{"arena_landscape", 640, 360, 0.5f, 0.5, ArenaWin},
         Shot{"pause", 360, 640, 0.5f, 0.5, [](MatchViewTest&, MatchView& v) { v.TogglePauseScreen(true); }}),
     [](const auto& info) { return info.param.name; });
