@@ -1,7 +1,6 @@
 // Renders the showcase offscreen through the real window backend and checks the picture is plausible:
 // enough non-background pixels, many colours, and content where the scene puts it.
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,56 +11,22 @@
 #include "engine/render/Screen.h"
 #include "engine/render/SdlWindowBackend.h"
 #include "engine/render/Showcase.h"
+#include "tests/support/Offscreen.h"
 
 namespace eng {
 namespace {
 
-struct Picture {
-  int w = 0, h = 0;
-  std::vector<uint8_t> rgb;
-  const uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * w + x) * 3]; }  // y from the top
-};
+using offscreen::Coverage;
+using offscreen::Picture;
 
 /// Runs the showcase with `--screenshot path --at seconds` semantics; empty picture when no GL context.
 Picture Capture(const std::string& path, int w, int h, float at, bool& glOk) {
-  AppOptions opts;
-  opts.windowWidth = w;
-  opts.windowHeight = h;
-  opts.screenshotPath = path;
-  opts.screenshotAt = at;
   Engine engine;
-  auto* input = engine.AddOwnedSystem(std::make_unique<Input>());
-  (void)input;
-  auto backend = CreateSdlWindowBackend();
-  glOk = backend->Init(opts);
-  Picture pic;
-  if (!glOk) return pic;
+  auto backend = offscreen::Open(engine, path, w, h, at);
+  glOk = backend != nullptr;
+  if (!glOk) return {};
   BuildShowcaseScene(engine);
-  for (int i = 0; i < 1000 && !engine.quitRequested(); ++i) {
-    if (!backend->PumpEvents(engine)) break;
-    engine.Frame(backend->NextFrameTime(engine));
-    backend->EndFrame(engine);
-  }
-  backend->Shutdown();
-  int n = 0;
-  unsigned char* data = stbi_load(path.c_str(), &pic.w, &pic.h, &n, 3);
-  if (data) {
-    pic.rgb.assign(data, data + static_cast<size_t>(pic.w) * pic.h * 3);
-    stbi_image_free(data);
-  }
-  return pic;
-}
-
-int Diff(const uint8_t* a, const uint8_t* b) {
-  return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
-}
-
-/// Share of pixels in [x0,x1)×[y0,y1) (fractions of the size, y from the top) that differ from `bg`.
-double Coverage(const Picture& p, const uint8_t* bg, double x0, double y0, double x1, double y1) {
-  int hit = 0, all = 0;
-  for (int y = int(y0 * p.h); y < int(y1 * p.h); ++y)
-    for (int x = int(x0 * p.w); x < int(x1 * p.w); ++x, ++all) hit += Diff(p.at(x, y), bg) > 30;
-  return all ? double(hit) / all : 0.0;
+  return offscreen::RunAndLoad(engine, *backend, path);
 }
 
 TEST(ShowcaseScreenshot, RendersAPlausibleFrameOffscreen) {
@@ -86,13 +51,7 @@ TEST(ShowcaseScreenshot, RendersAPlausibleFrameOffscreen) {
   EXPECT_GT(Coverage(pic, bg, 0.62, 0.85, 0.9, 0.91), 0.8);
   EXPECT_GT(Coverage(pic, bg, 0.1, 0.8, 0.3, 0.9), 0.5);
 
-  std::set<int> colours;
-  for (int y = 0; y < pic.h; ++y)
-    for (int x = 0; x < pic.w; ++x) {
-      const uint8_t* c = pic.at(x, y);
-      colours.insert((c[0] >> 4) << 8 | (c[1] >> 4) << 4 | (c[2] >> 4));
-    }
-  EXPECT_GT(colours.size(), 150u) << "a lit, shaded scene has many colours";
+  EXPECT_GT(offscreen::Colours(pic), 150u) << "a lit, shaded scene has many colours";
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Renders every skin in a row offscreen (Mesa when there is no display) and checks that each one draws a
 // colourful body where it stands; the picture is kept beside the build for a look.
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include <filesystem>
 #include <set>
@@ -15,6 +14,7 @@
 #include "engine/render/SdlWindowBackend.h"
 #include "game/characters/PlumboSkins.h"
 #include "tests/game/characters/CharacterTestSupport.h"
+#include "tests/support/Offscreen.h"
 
 namespace {
 
@@ -27,15 +27,9 @@ TEST(RigScreenshot, EverySkinDrawsItsBody) {
   const std::string path = shotDir + "/skins.png";
   std::filesystem::remove(path);
 
-  eng::AppOptions opts;
-  opts.windowWidth = 640;
-  opts.windowHeight = 360;
-  opts.screenshotPath = path;
-  opts.screenshotAt = 0.3f;
   eng::Engine engine;
-  engine.AddOwnedSystem(std::make_unique<eng::Input>());
-  auto backend = eng::CreateSdlWindowBackend();
-  if (!backend->Init(opts)) GTEST_SKIP() << "no OpenGL here";
+  auto backend = offscreen::Open(engine, path, 640, 360, 0.3f);
+  if (!backend) GTEST_SKIP() << "no OpenGL here";
   if (!engine.GetSystem<eng::RenderSystem>()) engine.AddOwnedSystem(std::make_unique<eng::RenderSystem>());
 
   const int count = EnumCount<PlumboType>();
@@ -60,19 +54,14 @@ TEST(RigScreenshot, EverySkinDrawsItsBody) {
   sun->transform()->SetRotation(eng::Euler(50, 30, 0));
   sun->AddComponent<eng::Light>();
 
-  for (int i = 0; i < 600 && !engine.quitRequested(); ++i) {
-    if (!backend->PumpEvents(engine)) break;
-    engine.Frame(backend->NextFrameTime(engine));
-    backend->EndFrame(engine);
-  }
-  backend->Shutdown();
+  const offscreen::Picture pic = offscreen::RunAndLoad(engine, *backend, path, 600);
   eng::PlayerPrefs::Close();
   GameLogic::gameData.reset();
   GameLogic::currentPlayers.Clear();
 
-  int w = 0, h = 0, n = 0;
-  unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 3);
-  ASSERT_NE(data, nullptr) << "no screenshot at " << path;
+  ASSERT_FALSE(pic.rgb.empty()) << "no screenshot at " << path;
+  const int w = pic.w, h = pic.h;
+  const unsigned char* data = pic.rgb.data();
   const int bgPx[3] = {int(bg.r * 255), int(bg.g * 255), int(bg.b * 255)};
   // Each skin's column, around the middle of the body: most pixels differ from the background.
   const float visibleWidth = 2 * 13.5f * std::tan(glm::radians(20.0f)) * w / h;
@@ -94,7 +83,6 @@ TEST(RigScreenshot, EverySkinDrawsItsBody) {
       }
     if (hit * 2 > all) ++drawn;
   }
-  stbi_image_free(data);
   EXPECT_EQ(drawn, count) << "every skin stands where it was put (" << path << ")";
   EXPECT_GE(colours.size(), 8u) << "the skins have their own colours";
 }

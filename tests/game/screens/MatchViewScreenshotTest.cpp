@@ -1,7 +1,6 @@
 // Renders the match display offscreen in its main states (countdown, results, pause), in portrait and landscape
 // windows, and checks each picture: the centre carries the panel or the number, the corners keep the scene.
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SdlWindowBackend.h"
 #include "game/input/OnscreenJoyStick.h"
+#include "tests/support/Offscreen.h"
 
 namespace screens_test {
 namespace {
@@ -28,22 +28,8 @@ struct Shot {
 };
 void PrintTo(const Shot& s, std::ostream* os) { *os << s.name << " " << s.w << "x" << s.h; }
 
-struct Picture {
-  int w = 0, h = 0;
-  std::vector<uint8_t> rgb;
-  const uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * w + x) * 3]; }
-};
-
-int Diff(const uint8_t* a, const uint8_t* b) {
-  return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
-}
-
-double Coverage(const Picture& p, const uint8_t* bg, double x0, double y0, double x1, double y1) {
-  int hit = 0, all = 0;
-  for (int y = int(y0 * p.h); y < int(y1 * p.h); ++y)
-    for (int x = int(x0 * p.w); x < int(x1 * p.w); ++x, ++all) hit += Diff(p.at(x, y), bg) > 30;
-  return all ? double(hit) / all : 0.0;
-}
+using offscreen::Coverage;
+using offscreen::Picture;
 
 class ScreenshotTest : public MatchViewTest, public ::testing::WithParamInterface<Shot> {};
 
@@ -51,13 +37,8 @@ TEST_P(ScreenshotTest, RendersAFinishedLookingScreen) {
   const Shot& shot = GetParam();
   const std::string path = (std::filesystem::temp_directory_path() / ("plumbo_screens_" + shot.name + ".png")).string();
   std::remove(path.c_str());
-  eng::AppOptions opts;
-  opts.windowWidth = shot.w;
-  opts.windowHeight = shot.h;
-  opts.screenshotPath = path;
-  opts.screenshotAt = shot.at;
-  auto backend = eng::CreateSdlWindowBackend();
-  if (!backend->Init(opts)) GTEST_SKIP() << "no OpenGL context could be made on this machine";
+  auto backend = offscreen::Open(engine, path, shot.w, shot.h, shot.at);
+  if (!backend) GTEST_SKIP() << "no OpenGL context could be made on this machine";
   engine.AddOwnedSystem(std::make_unique<eng::RenderSystem>());
   eng::GameObject* camObj = eng::GameObject::Create("Main Camera");
   auto* cam = camObj->AddComponent<eng::Camera>();
@@ -69,21 +50,11 @@ TEST_P(ScreenshotTest, RendersAFinishedLookingScreen) {
   FakeCharacter killer{"Rosie"};
   local.attacker = &killer;
   shot.setup(*this, *view);
-  for (int i = 0; i < 2000 && !engine.quitRequested(); ++i) {
-    if (!backend->PumpEvents(engine)) break;
-    engine.Frame(backend->NextFrameTime(engine));
-    backend->EndFrame(engine);
-  }
-  backend->Shutdown();
+  const Picture pic = offscreen::RunAndLoad(engine, *backend, path, 2000);
   // The window leaves its size and safe area behind; later tests expect the defaults.
   eng::Screen::SetSize(720, 1280);
   eng::Screen::SetSafeArea(eng::Rect{});
-  Picture pic;
-  int n = 0;
-  unsigned char* data = stbi_load(path.c_str(), &pic.w, &pic.h, &n, 3);
-  ASSERT_NE(data, nullptr) << "no screenshot written to " << path;
-  pic.rgb.assign(data, data + static_cast<size_t>(pic.w) * pic.h * 3);
-  stbi_image_free(data);
+  ASSERT_FALSE(pic.rgb.empty()) << "no screenshot written to " << path;
   ASSERT_EQ(pic.w, shot.w);
   ASSERT_EQ(pic.h, shot.h);
   const uint8_t bg[3] = {static_cast<uint8_t>(sky.r * 255), static_cast<uint8_t>(sky.g * 255),

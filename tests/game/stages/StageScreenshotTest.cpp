@@ -3,7 +3,6 @@
 // of the frame in many colours) and that the themes look different from each other. The pictures stay in the build
 // folder (stage_screens/) for a look by eye.
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include <array>
 #include <cstdio>
@@ -23,14 +22,13 @@
 #include "engine/render/SdlWindowBackend.h"
 #include "game/stages/LightSettingController.h"
 #include "tests/game/stages/StageTestSupport.h"
+#include "tests/support/Offscreen.h"
 
 namespace {
 
-struct Picture {
-  int w = 0, h = 0;
-  std::vector<uint8_t> rgb;
-  const uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * w + x) * 3]; }
-};
+using offscreen::Colours;
+using offscreen::Coverage;
+using offscreen::Picture;
 
 struct Shot {
   std::string name;
@@ -48,17 +46,10 @@ std::string ShotDir() {
 
 /// Builds the stage through a real stage controller and renders one frame to `path`.
 Picture Capture(const Shot& shot, const std::string& path, bool& glOk) {
-  eng::AppOptions opts;
-  opts.windowWidth = 360;
-  opts.windowHeight = 640;
-  opts.screenshotPath = path;
-  opts.screenshotAt = 0.3f;
   eng::Engine engine;
-  engine.AddOwnedSystem(std::make_unique<eng::Input>());
-  auto backend = eng::CreateSdlWindowBackend();
-  glOk = backend->Init(opts);
-  Picture pic;
-  if (!glOk) return pic;
+  auto backend = offscreen::Open(engine, path, 360, 640, 0.3f);
+  glOk = backend != nullptr;
+  if (!glOk) return {};
   if (!engine.GetSystem<eng::RenderSystem>()) engine.AddOwnedSystem(std::make_unique<eng::RenderSystem>());
 
   eng::PlayerPrefs::SetInt("CurrentStage", shot.stageIndex);
@@ -87,39 +78,7 @@ Picture Capture(const Shot& shot, const std::string& path, bool& glOk) {
     r->SetSharedMaterial(mat);
   }
 
-  for (int i = 0; i < 1000 && !engine.quitRequested(); ++i) {
-    if (!backend->PumpEvents(engine)) break;
-    engine.Frame(backend->NextFrameTime(engine));
-    backend->EndFrame(engine);
-  }
-  backend->Shutdown();
-  int n = 0;
-  unsigned char* data = stbi_load(path.c_str(), &pic.w, &pic.h, &n, 3);
-  if (data) {
-    pic.rgb.assign(data, data + static_cast<size_t>(pic.w) * pic.h * 3);
-    stbi_image_free(data);
-  }
-  return pic;
-}
-
-int Diff(const uint8_t* a, const uint8_t* b) {
-  return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
-}
-
-/// Share of pixels in the region (fractions, y from the top) that differ clearly from `bg`.
-double Coverage(const Picture& p, const uint8_t* bg, double x0, double y0, double x1, double y1) {
-  int hit = 0, all = 0;
-  for (int y = int(y0 * p.h); y < int(y1 * p.h); ++y)
-    for (int x = int(x0 * p.w); x < int(x1 * p.w); ++x, ++all) hit += Diff(p.at(x, y), bg) > 30;
-  return all ? double(hit) / all : 0.0;
-}
-
-/// Distinct colours after quantising each channel to 16 levels.
-size_t Colours(const Picture& p) {
-  std::set<int> seen;
-  for (size_t i = 0; i + 2 < p.rgb.size(); i += 3)
-    seen.insert((p.rgb[i] >> 4) << 8 | (p.rgb[i + 1] >> 4) << 4 | (p.rgb[i + 2] >> 4));
-  return seen.size();
+  return offscreen::RunAndLoad(engine, *backend, path);
 }
 
 /// Mean colour of the middle of the frame, where the stage is.
