@@ -1,10 +1,17 @@
 // Whole-match cost: a regular match of 10 and one of 30 characters run headless from the boot scene with the
 // autoplay driving the local player. Reports fast-forward speed (game seconds per wall second) and the cost of
 // one full frame of the 30-character match against the physics step of the same bodies.
+//
+// `match_bench --soak N` instead plays N autoplayed matches in a row through the real screens (lobby, match,
+// results) and compares the resident memory at the end with the one after the first match.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -19,6 +26,9 @@
 #include "engine/platform/PlayerPrefs.h"
 #include "game/analytics/ABTestController.h"
 #include "game/automation/AutomationFlags.h"
+#include "game/automation/MatchTrace.h"
+#include "game/bots/AiController.h"
+#include "game/characters/PlayerState.h"
 #include "game/core/BootScene.h"
 #include "game/core/DataHolder.h"
 #include "game/core/DebugData.h"
@@ -63,10 +73,12 @@ void ResetStatics() {
   Boot() = BootOptions{};
 }
 
-/// A match of `characters` characters at level 2, booted and run up to "go".
+/// A match of `characters` characters at level 2, booted and run up to "go". With `matches` > 0 the autoplay
+/// plays that many matches (pressing play in the lobby itself) and the rig stops at the boot.
 class MatchRig {
  public:
-  explicit MatchRig(int characters, uint64_t seed = 11) : engine_(eng::EngineConfig{seed, kFixedDt}) {
+  explicit MatchRig(int characters, uint64_t seed = 11, int matches = 0, const std::string& trace = "")
+      : engine_(eng::EngineConfig{seed, kFixedDt}) {
     ResetStatics();
     std::string pattern = (std::filesystem::temp_directory_path() / "plumbo-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
@@ -84,11 +96,14 @@ class MatchRig {
     AutomationOptions opts;
     opts.autoplay = true;
     opts.level = 2;
+    opts.matches = matches;
+    opts.tracePath = trace;
     if (StartAutomation(engine_, opts, dir_.string()) != 0) throw std::runtime_error("automation did not start");
-    Boot().startGame = true;
+    Boot().startGame = matches == 0;
     RegisterBootScene(engine_);
     RegisterMatchScene(engine_);
     engine_.LoadScene(0);
+    if (matches > 0) return;
     for (int i = 0; i < 60 * 60 && !GameLogic::gameRunning; ++i) engine_.Frame(kDt);
     if (!GameLogic::gameRunning) throw std::runtime_error("the match did not reach go");
   }
@@ -162,9 +177,74 @@ class Collector : public benchmark::ConsoleReporter {
   }
 };
 
+/// Resident memory of this process in bytes.
+double ResidentBytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+/// Plays `matches` autoplayed 10-character matches in a row; prints the memory after each tenth and the goal.
+int Soak(int matches, uint64_t seed, const std::string& trace) {
+  eng::log::Init("", true);
+  MatchRig rig(10, seed, matches, trace);
+  int ended = 0;
+  double afterFirst = 0, lastEnd = 0;
+  const int id = MatchTrace::AddListener([&](const std::string& event, const nlohmann::json&) {
+    if (event != "match_end") return;
+    ++ended;
+    const double rss = ResidentBytes();
+    if (ended == 1) afterFirst = rss;
+    if (ended == 1 || ended % 10 == 0)
+      std::printf("match %d of %d: game time %.0f s, resident %.1f MB\n", ended, matches,
+                  rig.engine().time().time, rss / 1e6);
+    std::fflush(stdout);
+    lastEnd = rig.engine().time().time;
+  });
+  // A match lasts a minute or two of game time; ten minutes without an end means it cannot finish.
+  constexpr double kStuckSeconds = 600;
+  int code = 0;
+  while (!rig.engine().quitRequested()) {
+    rig.engine().Frame(kDt);
+    if (rig.engine().time().time - lastEnd > kStuckSeconds) {
+      std::printf("match %d has not ended after %.0f s of game time; still in it:\n", ended + 1, kStuckSeconds);
+      for (PlayerState* p : GameLogic::currentPlayers.Players()) {
+        if (p->isDisabled) continue;
+        const eng::Vec3 at = p->transform()->position();
+        const AiController* ai = p->aiMove.get();
+        std::printf("  %s at (%.2f, %.2f, %.2f)%s%s%s\n", p->gameObject()->name().c_str(), at.x, at.y, at.z,
+                    ai ? " state " : "", ai ? std::string(EnumName(ai->state)).c_str() : "",
+                    p->isRagdoll ? " ragdoll" : "");
+      }
+      code = 1;
+      break;
+    }
+  }
+  MatchTrace::RemoveListener(id);
+  const double end = ResidentBytes();
+  if (afterFirst > 0) {
+    std::printf("INFO soak_matches %d of %d ended\n", ended, matches);
+    std::printf("GOAL memory_ratio %.3f <= 1.05\n", end / afterFirst);
+  }
+  return ended == matches ? code : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // match_bench --soak N [--seed S] [--trace FILE]
+  int soak = 0;
+  uint64_t seed = 3;
+  std::string trace;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--soak") == 0) soak = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--seed") == 0) seed = std::strtoull(argv[i + 1], nullptr, 10);
+    if (std::strcmp(argv[i], "--trace") == 0) trace = argv[i + 1];
+  }
+  if (soak > 0) return Soak(soak, seed, trace);
   eng::log::Init("", true);
   benchmark::Initialize(&argc, argv);
   Collector reporter;

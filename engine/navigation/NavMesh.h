@@ -39,6 +39,10 @@ struct NavMeshBuildSettings {
   float cellSize = 0.1667f;
   float cellHeight = 0.1f;
   float minRegionArea = 2.0f;  ///< square metres; smaller islands are dropped
+  /// Keep only the largest connected piece of the mesh (by area). Tops of tall props, shelves and other
+  /// walkable surfaces nothing can walk onto are then not part of the mesh: no sample lands there and no agent
+  /// is sent there.
+  bool keepLargestPiece = false;
 };
 
 struct NavMesh {

@@ -1,7 +1,9 @@
 #include "engine/navigation/NavMeshData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "DetourCrowd.h"
 #include "DetourNavMesh.h"
@@ -41,6 +43,58 @@ using Compact = std::unique_ptr<rcCompactHeightfield, Freer<rcCompactHeightfield
 using Contours = std::unique_ptr<rcContourSet, Freer<rcContourSet, rcFreeContourSet>>;
 using PolyMesh = std::unique_ptr<rcPolyMesh, Freer<rcPolyMesh, rcFreePolyMesh>>;
 using DetailMesh = std::unique_ptr<rcPolyMeshDetail, Freer<rcPolyMeshDetail, rcFreePolyMeshDetail>>;
+
+/// Polygons of `mesh` not connected to its largest connected piece (by area) get flags 0, which no query filter
+/// lets through. Returns how many polygons were cut off.
+int DropDetachedPieces(rcPolyMesh& mesh) {
+  const int n = mesh.npolys, nvp = mesh.nvp;
+  std::vector<int> piece(n, -1);
+  std::vector<double> pieceArea;
+  std::vector<int> stack;
+  auto polyArea = [&](int p) {
+    const unsigned short* poly = &mesh.polys[p * 2 * nvp];
+    double a = 0;
+    for (int j = 2; j < nvp && poly[j] != RC_MESH_NULL_IDX; ++j) {
+      const unsigned short* v0 = &mesh.verts[poly[0] * 3];
+      const unsigned short* v1 = &mesh.verts[poly[j - 1] * 3];
+      const unsigned short* v2 = &mesh.verts[poly[j] * 3];
+      a += 0.5 * std::abs(double(v1[0] - v0[0]) * double(v2[2] - v0[2]) - double(v2[0] - v0[0]) * double(v1[2] - v0[2]));
+    }
+    return a;
+  };
+  for (int start = 0; start < n; ++start) {
+    if (piece[start] >= 0) continue;
+    const int id = static_cast<int>(pieceArea.size());
+    pieceArea.push_back(0);
+    piece[start] = id;
+    stack.assign(1, start);
+    while (!stack.empty()) {
+      const int p = stack.back();
+      stack.pop_back();
+      pieceArea[id] += polyArea(p);
+      const unsigned short* poly = &mesh.polys[p * 2 * nvp];
+      for (int j = 0; j < nvp && poly[j] != RC_MESH_NULL_IDX; ++j) {
+        const unsigned short nb = poly[nvp + j];
+        if (nb & 0x8000) continue;  // no neighbour, or a tile border
+        if (nb < n && piece[nb] < 0) {
+          piece[nb] = id;
+          stack.push_back(nb);
+        }
+      }
+    }
+  }
+  if (pieceArea.size() < 2) return 0;
+  const int keep = static_cast<int>(std::max_element(pieceArea.begin(), pieceArea.end()) - pieceArea.begin());
+  int dropped = 0;
+  for (int p = 0; p < n; ++p)
+    if (piece[p] != keep) {
+      mesh.flags[p] = 0;
+      ++dropped;
+    }
+  log::Info("navigation: {} polygons in {} detached pieces left out; the largest piece has {:.1f} square metres",
+            dropped, pieceArea.size() - 1, pieceArea[keep] * mesh.cs * mesh.cs);
+  return dropped;
+}
 
 dtQueryFilter FilterFor(uint32_t areaMask) {
   dtQueryFilter f;
@@ -174,6 +228,7 @@ bool NavMeshData::Build(const NavMeshSource& src, const std::vector<NavMeshAreaB
     int area = FromRecastArea(pmesh->areas[i]);
     pmesh->flags[i] = static_cast<unsigned short>(area < navarea::kCount ? 1u << area : 0);
   }
+  if (s.keepLargestPiece) DropDetachedPieces(*pmesh);
 
   dtNavMeshCreateParams params;
   std::memset(&params, 0, sizeof(params));
@@ -226,6 +281,7 @@ bool NavMeshData::Build(const NavMeshSource& src, const std::vector<NavMeshAreaB
   for (int p = 0; tile && p < tile->header->polyCount; ++p) {
     const dtPoly& poly = tile->polys[p];
     if (poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION) continue;
+    if (poly.flags == 0) continue;  // left out of the mesh
     const dtPolyDetail& pd = tile->detailMeshes[p];
     int area = FromRecastArea(poly.getArea());
     for (int t = 0; t < pd.triCount; ++t) {

@@ -200,11 +200,14 @@ eng::Transform* AiController::GetClosesPlayerInRadius(float radius) const {
   eng::Transform* best = nullptr;
   float bestDistance = 0.0f;
   for (eng::Collider* c : eng::Physics::OverlapSphere(here, radius)) {
-    PlayerState* ps = GameLogic::currentPlayers.Find(c->gameObject());
+    // Bodies only: a character's body collider sits on its root or on a direct child; its attack area (a
+    // trigger hanging under the root too) is not where the character is.
+    if (c->isTrigger()) continue;
+    PlayerState* ps = GameLogic::currentPlayers.FindByCollider(c->gameObject());
     if (!ps || ps == playerState.get()) continue;
     const float d = glm::distance(here, c->transform()->position());
     if (!best || d < bestDistance) {
-      best = c->transform();
+      best = ps->transform();
       bestDistance = d;
     }
   }

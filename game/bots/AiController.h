@@ -106,7 +106,8 @@ class AiController : public eng::Component {
   void RestartAi();
   /// Sets the agent's destination when the agent is on the navigation mesh.
   void MoveTo(eng::Vec3 position);
-  /// The nearest other registered character within `radius` (by its collider's position), or null.
+  /// The nearest other registered character within `radius` (by its body collider's position: on the root or a
+  /// direct child), as the character's root transform, or null.
   eng::Transform* GetClosesPlayerInRadius(float radius) const;
   /// Agent velocity length / agent speed (0 without an agent or with speed 0).
   float GetCurrentSpeedPercent() const;

@@ -18,6 +18,7 @@
 #include "game/audio/SoundBank.h"
 #include "game/characters/Movement.h"
 #include "game/characters/PlayerState.h"
+#include "game/stages/Trap.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ eng::GameObject* BuildCharacter(PlumboType type, bool isBot) {
   } else {
     move = root->AddComponent<Movement>();
     eng::GameObject* triggerObj = eng::GameObject::Create("AttackTrigger", root->transform());
+    triggerObj->SetTag(kTrapCheckTag);  // the reach sets off no hazard: only the body gets caught
     triggerObj->transform()->SetLocalPosition(eng::Vec3(0, 0.75f, 0.9f));
     auto* trigger = triggerObj->AddComponent<eng::BoxCollider>();
     trigger->SetTrigger(true);

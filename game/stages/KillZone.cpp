@@ -12,6 +12,7 @@
 #include "game/characters/PlayerState.h"
 #include "game/core/GManager.h"
 #include "game/core/GameLogic.h"
+#include "game/stages/Trap.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ eng::Routine KillZone::KillRoutine(eng::Ref<eng::Collider> other) {
 
   // Character colliders sit on the character's root or on its direct children.
   eng::GameObject* obj = c->gameObject();
+  if (obj->CompareTag(kTrapCheckTag)) co_return;  // a reach area over the edge, not the body
   eng::Transform* parent = obj->transform()->parent();
   eng::GameObject* owner = parent ? parent->gameObject() : obj;
   PlayerState* player = GameLogic::currentPlayers.Find(owner);

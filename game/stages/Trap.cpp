@@ -8,7 +8,7 @@
 #include "game/core/GameLogic.h"
 
 PlayerState* FindHazardVictim(const eng::Collider* other) {
-  if (!other || !other->gameObject()) return nullptr;
+  if (!other || !other->gameObject() || other->gameObject()->CompareTag(kTrapCheckTag)) return nullptr;
   return GameLogic::currentPlayers.FindByCollider(other->gameObject());
 }
 

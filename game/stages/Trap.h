@@ -16,7 +16,8 @@ class PlayerState;
 inline constexpr const char* kTrapCheckTag = "TrapCheck";
 
 /// The character an entering collider belongs to (the collider's parent object, or its own object when it has
-/// no parent, looked up in GameLogic::currentPlayers); nullptr when it is not a character.
+/// no parent, looked up in GameLogic::currentPlayers); nullptr when it is not a character, or when the collider
+/// is tagged "TrapCheck" (a character's reach area: it reaches past the body, and only bodies get caught).
 PlayerState* FindHazardVictim(const eng::Collider* other);
 /// Disabled, already caught by a hazard (isRagdoll) or invincible: every hazard leaves such a character alone.
 bool IsClaimedByHazard(const PlayerState& state);

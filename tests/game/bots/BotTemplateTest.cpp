@@ -9,6 +9,7 @@
 #include "game/bots/BotTemplate.h"
 #include "game/characters/PlayerState.h"
 #include "game/core/GameLogic.h"
+#include "game/stages/Trap.h"
 #include "tests/game/bots/BotTestSupport.h"
 
 namespace {
@@ -29,6 +30,7 @@ TEST_F(BotTemplateTest, InstancesAreWiredBotsThatWalk) {
   ASSERT_NE(ai->AttackCollider(), nullptr);
   EXPECT_TRUE(ai->AttackCollider()->isTrigger());
   EXPECT_EQ(ai->AttackCollider()->transform()->parent(), obj->transform()) << "a direct child of the root";
+  EXPECT_TRUE(ai->AttackCollider()->gameObject()->CompareTag(kTrapCheckTag)) << "the reach sets off no hazard";
   EXPECT_EQ(ai->Agent(), obj->GetComponent<eng::NavMeshAgent>());
   EXPECT_EQ(ai->rBody.get(), obj->GetComponent<eng::RigidBody>());
   EXPECT_LT(glm::distance(ai->initialPosition, eng::Vec3(2, 0, 3)), 1e-4f) << "the start is where it was made";
@@ -41,6 +43,27 @@ TEST_F(BotTemplateTest, InstancesAreWiredBotsThatWalk) {
   Seconds(3.0);
   EXPECT_GT(bots_test::Flat(obj->transform()->position(), {2, 0, 3}), 2.0f) << "it wanders off";
   EXPECT_FALSE(state->isDisabled);
+}
+
+TEST_F(BotTemplateTest, APursuingBotRunsAtARivalWhoseBodyColliderIsOnAChild) {
+  BuildFloor();
+  eng::GameObject* hunter = eng::Instantiate(BotTemplate(PlumboType::Plumbo), {-6, 0, 0}, eng::Quat(1, 0, 0, 0));
+  eng::GameObject* prey = eng::Instantiate(BotTemplate(PlumboType::Banana), {6, 0, 0}, eng::Quat(1, 0, 0, 0));
+  ASSERT_TRUE(hunter && prey);
+  ASSERT_EQ(prey->GetComponent<eng::Collider>(), nullptr) << "the body collider hangs under the root";
+  Frames(2);
+  AiController* ai = hunter->GetComponent<AiController>();
+  EXPECT_EQ(ai->GetClosesPlayerInRadius(100), prey->transform());
+  EXPECT_EQ(ai->GetClosesPlayerInRadius(5), nullptr);
+
+  GameLogic::gameRunning = true;
+  PlayerState* state = GameLogic::currentPlayers.Find(hunter);
+  state->StartGame();
+  ai->state = AiState::Pursue;
+  ai->Init();
+  Seconds(2.5);
+  EXPECT_LT(bots_test::Flat(hunter->transform()->position(), prey->transform()->position()), 6.0f)
+      << "it ran to where the rival stood";
 }
 
 }  // namespace

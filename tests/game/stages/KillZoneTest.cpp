@@ -175,6 +175,26 @@ TEST_F(KillZoneTest, TwoCollidersOfOneCharacterKillItOnce) {
   EXPECT_EQ(deaths.size(), 1u);
 }
 
+TEST_F(KillZoneTest, AnAttackAreaOverTheEdgeIsNotAFall) {
+  Pool(KillEffect::water);
+  // The zone spans x in [20, 40] up to y = -2. The bot floats beside it facing the zone, low enough that its
+  // attack area (reaching 1.6 ahead) dips into the zone while its body stays out.
+  PlayerState* bot = MakeBot("Wader", {0, 20, 40});
+  bot->Body()->SetUseGravity(false);
+  Frames(2);
+  GameLogic::gameRunning = true;
+  bot->transform()->SetRotation(eng::Euler(0, 90, 0));  // facing +x
+  for (int i = 0; i < 10; ++i) {
+    bot->transform()->SetPosition({19.0f, -2.8f, 0});
+    Frames(1);
+  }
+  EXPECT_FALSE(bot->isDisabled);
+  EXPECT_TRUE(deaths.empty());
+  bot->transform()->SetPosition({21.0f, -2.8f, 0});
+  Frames(3);
+  EXPECT_TRUE(bot->isDisabled) << "the body in the zone is";
+}
+
 TEST_F(KillZoneTest, LooseObjectsAreIgnored) {
   Pool(KillEffect::fall);
   eng::GameObject* prop = eng::GameObject::Create("Prop");

@@ -123,6 +123,13 @@ TEST_P(StageLayoutTest, SpawnPointsLieOnTheNavMeshAtEveryRotation) {
       onMesh(ob->finalSpawnPoint, "boss point", 0);
     }
 
+    // Tops of barns, crates and shelves are out of reach: the mesh keeps to the ground the characters stand on.
+    float highestSpawn = -1e9f;
+    for (const auto& p : refs->spawnPoints) highestSpawn = std::max(highestSpawn, p->position().y);
+    float highestMesh = -1e9f;
+    for (const eng::Vec3& v : eng::NavMesh::CalculateTriangulation().vertices) highestMesh = std::max(highestMesh, v.y);
+    EXPECT_LT(highestMesh, highestSpawn + 1.0f) << t.name() << " yaw " << yaw << ": the mesh reaches a raised top";
+
     // Liquids kill bots too: no pool's origin may lie on the walkable mesh (that would spare them).
     for (KillZone* z : root->GetComponentsInChildren<KillZone>()) {
       EXPECT_FALSE(eng::NavMesh::SamplePosition(z->transform()->position(), KillZone::kBotSpareDistance, walkable))

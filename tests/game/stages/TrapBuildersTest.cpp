@@ -159,6 +159,29 @@ TEST_F(TrapBuildersTest, BuiltFireJetBurnsOnceLit) {
   EXPECT_EQ(CauseOf(p), DeathCause::Burned);
 }
 
+TEST_F(TrapBuildersTest, FireReachingOnlyTheAttackAreaSparesTheCharacter) {
+  // Fire volume: radius 1.2 around (6, 0.96, 6). The bot stands 2.3 units away facing the jet, so its attack
+  // area (reaching 1.6 ahead) is in the fire while its body (radius 0.42) is not.
+  Build(R"({"type": "Burn", "at": [6, 0, 6], "firstActivation": 0.2, "activationTime": 5})");
+  for (bool bot : {true, false}) {
+  SCOPED_TRACE(bot ? "bot" : "player");
+  PlayerState* p = Spawn(bot, Vec3(-10, 0, -10), PlumboType::Plumbo, bot ? "Onlooker" : "Player");
+  Frames(3);
+  const Vec3 beside(6, 0, 6 - 2.3f);
+  p->transform()->SetPosition(beside);
+  p->transform()->SetRotation(eng::Euler(0, 0, 0));  // facing +z, towards the jet
+  for (int i = 0; i < 150; ++i) {
+    p->transform()->SetPosition(beside);
+    Frames(1);
+  }
+  EXPECT_FALSE(p->isDisabled) << "the reach is not the body";
+  // One step closer and the body is in the fire.
+  HoldAt(p, Vec3(6, 0, 6 - 1.2f), 1.0);
+  ASSERT_TRUE(p->isDisabled);
+  EXPECT_EQ(CauseOf(p), DeathCause::Burned);
+  }
+}
+
 TEST_F(TrapBuildersTest, BuiltCannonShootsItsBallAcrossTheDeckAndItKills) {
   eng::GameObject* root = Build(R"({"type": "Cannon", "at": [-10, 0, 0], "yaw": 90, "triggerTime": 2})");
   auto* cannon = root->GetComponentInChildren<Cannon>();

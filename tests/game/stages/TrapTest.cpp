@@ -198,7 +198,7 @@ TEST_F(TrapTest, TrapCheckColliderNeverSetsATrapOff) {
   probe->transform()->SetLocalPosition(Vec3(0, 1, 0));
   probe->AddComponent<eng::SphereCollider>()->SetRadius(0.3f);
   probe->AddComponent<eng::RigidBody>()->SetKinematic(true);
-  ASSERT_EQ(FindHazardVictim(probe->GetComponent<eng::SphereCollider>()), p);
+  EXPECT_EQ(FindHazardVictim(probe->GetComponent<eng::SphereCollider>()), nullptr) << "it is nobody's body";
   Frames(2);
   probe->transform()->SetPosition(Vec3(10, 1, 10));
   Frames(3);
