@@ -123,6 +123,10 @@ AutoPlayer::AutoPlayer(bool drive, int matches) : drive_(drive), matchesWanted_(
 AutoPlayer::~AutoPlayer() { MatchTrace::RemoveListener(traceListener_); }
 
 void AutoPlayer::OnTraceEvent(const std::string& event) {
+  if (event == "hit" || event == "death" || event == "match_start") {
+    if (eng::Engine* engine = eng::Engine::Current()) lastProgress_ = engine->time().time;
+    patience_ = 0;
+  }
   if (event != "match_end") return;
   ++matchesFinished_;
   eng::Engine* engine = eng::Engine::Current();
@@ -309,11 +313,33 @@ void AutoPlayer::Steer(eng::GameObject& player) {
   eng::Engine& engine = eng::Engine::Get();
   const double now = engine.time().time;
   const eng::Vec3 self = player.transform()->position();
+  // The first frame the character may move (after the countdown, or a pause) starts the patience anew.
+  if (now - lastSteer_ > 0.5) {
+    lastProgress_ = now;
+    patience_ = 0;
+  }
+  lastSteer_ = now;
   if (now - lastDecision_ >= decisionInterval) {
     std::vector<eng::Vec3> rivals;
     for (eng::GameObject* g : RivalObjects(&player)) rivals.push_back(g->transform()->position());
-    // With nobody left to chase the character stays where it is (unless the ground there is unsafe).
-    last_ = brain_.Decide(self, rivals, &AutoPlayer::SceneDanger, self);
+    const double idle = now - lastProgress_;
+    const int patience = idle >= giveUpAfter ? 2 : (idle >= recklessAfter ? 1 : 0);
+    if (patience != patience_) {
+      patience_ = patience;
+      eng::log::Info("automation: nothing happened for {:.0f} s; {}", idle,
+                     patience == 2 ? "walking off the stage" : "running straight at the nearest rival");
+    }
+    if (patience == 2) {
+      // Away from the middle of the stage, whatever lies there.
+      const eng::Vec2 out(self.x, self.z);
+      last_ = {};
+      last_.direction = glm::length(out) > 1e-3f ? glm::normalize(out) : eng::Vec2(1, 0);
+      last_.steer = true;
+    } else {
+      // With nobody left to chase the character stays where it is (unless the ground there is unsafe).
+      last_ = brain_.Decide(self, rivals, patience == 1 ? AutoPlayBrain::DangerProbe() : &AutoPlayer::SceneDanger,
+                            self);
+    }
     lastDecision_ = now;
   }
   // No finger while the joystick is hidden (the boss entrance, the end of a match): a finger held through

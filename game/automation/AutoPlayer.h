@@ -58,6 +58,11 @@ class AutoPlayer : public eng::EngineSystem {
   float pressInterval = 0.75f;
   /// Seconds (game time) between two steering decisions.
   float decisionInterval = 0.1f;
+  /// Game seconds without a hit or a death in the match after which the driver stops avoiding danger and runs
+  /// straight at the nearest rival (a rival it cannot reach safely, across a pond, say), and after which it
+  /// walks off the stage (a rival it cannot reach at all): a match where nothing happens any more ends.
+  float recklessAfter = 45.0f;
+  float giveUpAfter = 90.0f;
   /// Names (or label texts) of the controls the driver presses, lower case; matched as whole names.
   std::vector<std::string> pressNames = {"play",        "playbutton", "playbtn",     "continue", "continuebutton",
                                          "continuebtn", "next",       "nextbutton",  "nextbtn",  "tap to continue",
@@ -103,6 +108,9 @@ class AutoPlayer : public eng::EngineSystem {
   double lastDecision_ = -1e9;
   double lastSwing_ = -1e9;
   double holdStart_ = 0;
+  double lastProgress_ = 0;  // game time of the last hit or death, or of the start of steering
+  double lastSteer_ = -1e9;   // game time of the last steering frame
+  int patience_ = 0;         // 0 careful, 1 reckless, 2 giving up (logged once per change)
   eng::Vec3 stallPos_{0};
   double stallSince_ = 0;
   double quitAfter_ = -1;  // unscaled time at which to quit (after the last match), or -1

@@ -158,6 +158,11 @@ int StartAutomation(eng::Application& app) {
   return StartAutomation(app.engine(), opts, app.dataDir());
 }
 
+AutoPlayer* RunningAutoPlayer(eng::Engine& engine) {
+  auto* s = engine.GetSystem<AutomationSession>();
+  return s ? s->autoplay() : nullptr;
+}
+
 void StopAutomation(eng::Engine& engine) {
   if (auto* s = engine.GetSystem<AutomationSession>()) {
     s->Stop();

@@ -43,3 +43,6 @@ int StartAutomation(eng::Application& app);
 int StartAutomation(eng::Engine& engine, const AutomationOptions& opts, const std::string& dataDir = "");
 /// Removes what StartAutomation added to `engine` and closes the trace.
 void StopAutomation(eng::Engine& engine);
+/// The autoplay driver of `engine`'s automation, or nullptr when none runs.
+class AutoPlayer;
+AutoPlayer* RunningAutoPlayer(eng::Engine& engine);

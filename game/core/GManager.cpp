@@ -365,15 +365,23 @@ void GManager::SpawnAi() {
 }
 
 eng::Vec3 GManager::FindBotSpawnPoint(const eng::Vec3& localPos) {
-  // Draws until a point lies at least 10 units from the player. A stage without such a point is a fault of the
-  // stage; after many draws the last point is used (with a warning) rather than hanging the match.
-  eng::Vec3 p(0);
+  // Draws until a point lies at least 10 units from the player. On a small stage (a round table with the player
+  // near its middle) such points are rare or absent; after many draws the farthest point drawn is used (with a
+  // warning) rather than hanging the match.
+  eng::Vec3 farthest = localPos;
+  float farthestDistance = -1.0f;
   for (int attempt = 0; attempt < kMaxSpawnDraws; ++attempt) {
-    p = botSpawnSampler ? botSpawnSampler() : localPos;
-    if (glm::distance(p, localPos) >= 10.0f) return p;
+    const eng::Vec3 p = botSpawnSampler ? botSpawnSampler() : localPos;
+    const float d = glm::distance(p, localPos);
+    if (d >= 10.0f) return p;
+    if (d > farthestDistance) {
+      farthest = p;
+      farthestDistance = d;
+    }
   }
-  eng::log::Warn("GManager: no walkable point 10 units from the player after {} draws", kMaxSpawnDraws);
-  return p;
+  eng::log::Warn("GManager: no walkable point 10 units from the player after {} draws; using one {:.1f} away",
+                 kMaxSpawnDraws, farthestDistance);
+  return farthest;
 }
 
 int GManager::GetPlayerTotalArena() {

@@ -123,6 +123,9 @@ class GManager : public eng::Component {
   /// The manager of the current game scene.
   static inline eng::Ref<GManager> Instance;
   eng::Quat lastCamRot{1, 0, 0, 0};                          ///< camera rotation saved when a last kill is predicted
+  bool lastCamRotSaved = false;                              ///< lastCamRot holds a rotation saved in this scene
+  eng::Vec3 lastCamLocalPos{0, 0, 0};                        ///< the same pose relative to the camera rig
+  eng::Quat lastCamLocalRot{1, 0, 0, 0};
   eng::Vec3 lastCamPos{0, 0, 0};                             ///< camera position saved with it
   eng::Ref<eng::NavMeshSurface> navMeshSurface;              ///< navigation-mesh builder of the spawned stage
   eng::RoutineHandle arenaTimerCoro;                         ///< the arena clock

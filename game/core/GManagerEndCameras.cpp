@@ -46,6 +46,9 @@ void GManager::OnLastKillAboutToHappen(GameEvents::LastKillAboutToHappen evnt) {
   if (!cam) return;
   lastCamPos = cam->transform()->position();
   lastCamRot = cam->transform()->rotation();
+  lastCamRotSaved = true;
+  lastCamLocalPos = cam->transform()->localPosition();
+  lastCamLocalRot = cam->transform()->localRotation();
   lastGameFOV = cam->fieldOfView;
   StartRoutine(PreKillSlowdown(evnt.possibleVictim, evnt.travelTime));
 }
@@ -138,7 +141,15 @@ eng::Routine GManager::WinCameraEndSequence(eng::Ref<PlayerState> player, DeathC
   }
   eng::Ref<eng::Transform> target(player ? player->GetTarget() : nullptr);
   const eng::Vec3 start = lastCamPos;
-  const eng::Quat startRot = lastCamRot;
+  // Without a predicted last kill no rotation was saved in this scene: the close-up starts from the follow
+  // camera's rotation (looking down at the stage), not from the identity, which looks at the horizon and leaves
+  // the winner out of the picture.
+  if (!lastCamRotSaved && cam) {
+    lastCamRot = cam->transform()->rotation();
+    lastCamRotSaved = true;
+    lastCamLocalPos = cam->transform()->localPosition();
+    lastCamLocalRot = cam->transform()->localRotation();
+  }
   if (finalKill) finalKill->SetActive(true);
   doFollow = true;
   StartRoutine(CameraFollow(player));
@@ -163,7 +174,13 @@ eng::Routine GManager::WinCameraEndSequence(eng::Ref<PlayerState> player, DeathC
 
   doFollow = false;
   cam = EndCamera(*this);
-  if (cam) cam->transform()->SetPositionAndRotation(start, startRot);
+  // The saved pose goes back on the camera relative to its rig: the rig's pivot has glided on after the player
+  // since it was saved, and the same pose in world space would leave the camera off to one side of the arms
+  // that the close-up moves (and the winner in a corner of the picture, or out of it).
+  if (cam) {
+    cam->transform()->SetLocalPosition(lastCamLocalPos);
+    cam->transform()->SetLocalRotation(lastCamLocalRot);
+  }
   PlayerState* local = LocalPlayer() ? LocalPlayer() : Player.get();
   if (CameraController* cc = Cam()) cc->WinCam(1.0f, local ? local->transform()->lossyScale().x : 1.0f);
   if (cam) cam->fieldOfView = 45.0f;

@@ -1,5 +1,7 @@
 #include "game/publishing/NetworkCheck.h"
 
+#include <random>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -23,7 +25,10 @@ eng::Routine NetworkCheck::CheckConnection() {
   while (true) {
     eng::log::Info("Network Check::Testing Connection");
     // A fresh query each time, so no cache between here and the endpoint answers for it.
-    std::string url = probeAddress + "?p=" + std::to_string(eng::Random::Global().Range(1, 100000000));
+    // Its own generator: the probe answers whenever the network does, and drawing from the game's generator at
+    // such moments would make the rest of the run depend on the network's timing.
+    static eng::Random queryRandom(std::random_device{}());
+    std::string url = probeAddress + "?p=" + std::to_string(queryRandom.Range(1, 100000000));
     // Shared with the completion handler, which may run after this routine was stopped with its object.
     auto finished = std::make_shared<bool>(false);
     eng::Ref<NetworkCheck> self(this);

@@ -52,9 +52,10 @@ GameObject* Full(const std::string& name, Transform* parent) {
 }
 
 /// Portrait and landscape placements of an element (landscape windows are about 720 canvas units tall).
-void Place(GameObject* g, Vec2 portraitAnchor, Vec2 portraitPos, Vec2 landAnchor, Vec2 landPos, float landScale = 1) {
+void Place(GameObject* g, Vec2 portraitAnchor, Vec2 portraitPos, Vec2 landAnchor, Vec2 landPos, float landScale = 1,
+           float portraitScale = 1) {
   auto* p = g->AddComponent<ResponsivePlacement>();
-  p->portrait = {portraitAnchor, portraitPos, 1.0f};
+  p->portrait = {portraitAnchor, portraitPos, portraitScale};
   p->landscape = {landAnchor, landPos, landScale};
   p->Apply();
 }
@@ -439,7 +440,8 @@ eng::GameObject* BuildMatchView(eng::Transform* canvas) {
   // Win.
   GameObject* win = Card(ep, "WinPanel", Vec2(620, 520), kMint, "VICTORY!");
   view->winPanel.panel = win;
-  Place(win, Vec2(0.5f), Vec2(0, 60), Vec2(0.5f), Vec2(-190, 10), 0.82f);
+  // High on a tall screen and to the left on a wide one: the winner's close-up fills the middle of the picture.
+  Place(win, Vec2(0.5f, 1), Vec2(0, -250), Vec2(0.5f), Vec2(-190, 10), 0.82f, 0.85f);
   Line(win->transform(), "KillsLabel", "KILLS", Vec2(0, 62), Vec2(560, 60), 44, kInk);
   view->winPanel.endKillsTxt = Line(win->transform(), "Kills", "0", Vec2(0, -60), Vec2(560, 160), 150, kPink, 6);
   for (int i = 0; i < 3; ++i) {

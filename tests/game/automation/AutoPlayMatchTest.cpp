@@ -4,8 +4,12 @@
 
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "../core/GManagerTestSupport.h"
+#include "engine/core/Log.h"
+#include "game/automation/AutoPlayer.h"
 #include "game/automation/AutomationFlags.h"
 #include "game/automation/MatchTrace.h"
 #include "game/core/GameEvents.h"
@@ -55,6 +59,41 @@ TEST_F(AutoPlayMatchTest, PlaysTwoMatchesThroughTheScreensThenQuits) {
   EXPECT_GT(touchMessages, 0);
   EXPECT_NE(MatchTrace::memory().find(R"("event":"hit","attacker":"Player")"), std::string::npos)
       << MatchTrace::memory();
+}
+
+TEST_F(AutoPlayMatchTest, WhenNothingHappensForLongTheDriverEndsTheMatchByWalkingOff) {
+  AutomationOptions opts;
+  opts.autoplay = true;
+  opts.matches = 1;
+  opts.level = 2;
+  opts.tracePath = dir.File("trace.jsonl");
+  ASSERT_EQ(StartAutomation(engine, opts), 0);
+  AutoPlayer* driver = RunningAutoPlayer(engine);
+  ASSERT_NE(driver, nullptr);
+  // A rival out of reach is stood in for by impatience: the match is "uneventful" from its start.
+  driver->recklessAfter = 0.5f;
+  driver->giveUpAfter = 1.0f;
+  std::vector<std::string> notes;
+  const int listener = eng::log::AddListener(eng::log::Level::Info, [&](eng::log::Level, const std::string& m) {
+    if (m.find("automation: nothing happened") != std::string::npos) notes.push_back(m);
+  });
+  ASSERT_TRUE(BootToLobby());
+  ASSERT_TRUE(RunUntil([] { return GameLogic::gameRunning; }, 60.0));
+  const double go = engine.time().time;
+  ASSERT_TRUE(RunUntil([&] { return Count("match_end") == 1; }, 30.0)) << MatchTrace::memory().substr(0, 4000);
+  const double took = engine.time().time - go;
+  eng::log::RemoveListener(listener);
+  ASSERT_GE(notes.size(), 2u);
+  EXPECT_NE(notes[0].find("running straight at the nearest rival"), std::string::npos) << notes[0];
+  EXPECT_NE(notes[1].find("walking off the stage"), std::string::npos) << notes[1];
+  std::istringstream in(MatchTrace::memory());
+  bool playerFell = false;
+  for (std::string line; std::getline(in, line);) {
+    const nlohmann::json j = nlohmann::json::parse(line);
+    if (j.at("event") == "death" && j.at("victim") == "Player") playerFell = j.at("cause") == "Fall";
+  }
+  EXPECT_TRUE(playerFell) << "the driver walked off the stage";
+  EXPECT_LT(took, 10.0) << "the stage is about 20 units across: a few seconds of walking and falling";
 }
 
 TEST_F(AutoPlayMatchTest, WithoutAutoplayNobodyPressesPlayAndTheRunWaitsInTheLobby) {

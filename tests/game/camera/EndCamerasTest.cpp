@@ -54,6 +54,11 @@ class EndCamerasTest : public char_test::CharacterTest {
   eng::Camera* Camera() const { return camObj->GetComponent<eng::Camera>(); }
   eng::Transform* CamT() const { return camObj->transform(); }
   float Angle(const eng::Quat& a, const eng::Quat& b) const { return eng::AngleBetween(a, b); }
+  /// Whether the middle of `p`'s body is in front of the camera and inside the middle 80 % of the view.
+  bool InView(const PlayerState* p) const {
+    const Vec3 v = Camera()->WorldToViewportPoint(p->transform()->position() + Vec3(0, 0.75f, 0));
+    return v.z > 0 && v.x > 0.1f && v.x < 0.9f && v.y > 0.1f && v.y < 0.9f;
+  }
   /// The angle between the camera's view and the direction to `p`.
   float OffAxis(const PlayerState* p) const {
     return eng::Angle(CamT()->forward(), p->transform()->position() - CamT()->position());
@@ -184,6 +189,28 @@ TEST_F(EndCamerasTest, WinAfterATrapKillTurnsToTheVictimWithoutSlidingThenFrames
   const Vec3 upper = cam->upperArm->transform()->localPosition();
   EXPECT_NEAR(upper.y, 2.0f, 1e-3f);
   EXPECT_NEAR(upper.z, -14.0f, 1e-3f);
+  EXPECT_TRUE(InView(player)) << "the close-up shows the winner";
+}
+
+TEST_F(EndCamerasTest, WinWithoutAPredictedLastKillStillFramesTheWinner) {
+  // No slow motion happened in this match, so no camera rotation was saved: the close-up starts from the
+  // follow camera's rotation instead of looking at the horizon.
+  GameLogic::gameRunning = true;
+  ASSERT_TRUE(InView(player)) << "the follow camera shows the player";
+  victim->DisablePlayer(DeathCause::Trap, TrapTypes::Smash);
+  gm->StartRoutine(gm->WinCameraEndSequence(victim, DeathCause::Trap));
+  // The winner's last steps: the rig's pivot glides after it while the end sequence runs.
+  player->transform()->SetPosition(Vec3(3, 0, 2));
+  Seconds(2.9);
+  EXPECT_FALSE(GameLogic::gameRunning) << "the match ended as won";
+  for (int i = 0; i < 6; ++i) {
+    Seconds(0.25);
+    EXPECT_TRUE(InView(player)) << "at " << 0.25 * (i + 1) << " s of the close-up";
+  }
+  // Once the arms are in place the winner is in the middle of the picture.
+  const Vec3 v = Camera()->WorldToViewportPoint(player->transform()->position() + Vec3(0, 0.75f, 0));
+  EXPECT_NEAR(v.x, 0.5f, 0.15f);
+  EXPECT_NEAR(v.y, 0.5f, 0.2f);
 }
 
 TEST_F(EndCamerasTest, WinAfterAFallSlidesOverTheBodyAtTheCamerasHeight) {

@@ -428,6 +428,28 @@ TEST_F(GManagerStartTest, SmallQueriesAndStaticNotificationsAreSafe) {
   EXPECT_FLOAT_EQ(gm->StartTime(), 6.0f);
 }
 
+TEST_F(GManagerStartTest, BotSpawnPointIsTenUnitsAwayOrTheFarthestDrawnOnASmallStage) {
+  ClearTutorial();
+  ASSERT_TRUE(BootToLobby());
+  GManager* gm = GManager::Instance.get();
+  const eng::Vec3 player(0, 0, 0);
+  // A stage with room: the first point 10 units away is taken at once.
+  std::vector<eng::Vec3> draws = {{3, 0, 0}, {0, 0, 10.5f}, {20, 0, 0}};
+  size_t next = 0;
+  gm->botSpawnSampler = [&] { return draws[std::min(next++, draws.size() - 1)]; };
+  EXPECT_EQ(gm->FindBotSpawnPoint(player), eng::Vec3(0, 0, 10.5f));
+  EXPECT_EQ(next, 2u);
+  // A small round stage: nothing is 10 units away, so the farthest of the draws is used.
+  next = 0;
+  int k = 0;
+  gm->botSpawnSampler = [&] {
+    ++k;
+    return eng::Vec3(k == 37 ? 9.0f : 2.0f, 0, 0);
+  };
+  EXPECT_EQ(gm->FindBotSpawnPoint(player), eng::Vec3(9, 0, 0));
+  EXPECT_GT(k, 37) << "it kept drawing before giving up";
+}
+
 TEST_F(GManagerStartTest, MatchStartIsTracedWithEveryCharacter) {
   ASSERT_TRUE(MatchTrace::Open(dir.File("trace.jsonl")));
   MatchTrace::SetKeepInMemory(true);

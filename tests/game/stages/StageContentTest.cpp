@@ -10,6 +10,7 @@
 #include "engine/navigation/NavMeshSurface.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/SphereCollider.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/core/ArenaDifficulty.h"
 #include "game/core/DebugData.h"
@@ -89,6 +90,41 @@ TEST(StageContent, LightSettingsNameEveryTheme) {
 }
 
 /// Builds stages as the game does: with the traps registered.
+/// Whether `c` belongs to a hazard of the stage (anything under its "Hazards" node) or to a kill zone.
+bool IsHazardPart(const eng::Collider& c) {
+  for (const eng::Transform* t = c.transform(); t; t = t->parent())
+    if (t->name() == "Hazards" || t->gameObject()->GetComponent<KillZone>()) return true;
+  return false;
+}
+
+/// How far the body of a character standing at `feet` (a capsule of radius 0.42 from 0 to 1.5 above its feet)
+/// reaches into `c`: positive when the two overlap. Boxes and spheres are measured in their own frame; other
+/// shapes by their bounding box.
+float Intrusion(const eng::Collider& c, const eng::Vec3& feet) {
+  constexpr float kRadius = 0.42f;
+  float worst = -1e9f;
+  for (float h : {0.42f, 0.75f, 1.08f}) {
+    const eng::Vec3 p = feet + eng::Vec3(0, h, 0);
+    float gap = 0;
+    if (const auto* box = dynamic_cast<const eng::BoxCollider*>(&c)) {
+      const eng::Transform* t = box->transform();
+      const eng::Vec3 scale = t->lossyScale();
+      const eng::Vec3 local = t->InverseTransformPoint(p) - box->center();
+      const eng::Vec3 half = box->size() * 0.5f;
+      const eng::Vec3 out = glm::max(glm::abs(local) - half, eng::Vec3(0)) * glm::abs(scale);
+      gap = glm::length(out);
+    } else if (const auto* sphere = dynamic_cast<const eng::SphereCollider*>(&c)) {
+      const eng::Transform* t = sphere->transform();
+      const float scale = std::max({std::abs(t->lossyScale().x), std::abs(t->lossyScale().y), std::abs(t->lossyScale().z)});
+      gap = glm::distance(t->TransformPoint(sphere->center()), p) - sphere->radius() * scale;
+    } else {
+      gap = glm::distance(c.ClosestPointOnBounds(p), p);
+    }
+    worst = std::max(worst, kRadius - gap);
+  }
+  return worst;
+}
+
 class StageLayoutTest : public StageTest, public ::testing::WithParamInterface<std::string> {
  protected:
   void SetUp() override {
@@ -121,6 +157,17 @@ TEST_P(StageLayoutTest, SpawnPointsLieOnTheNavMeshAtEveryRotation) {
     if (auto* ob = root->GetComponent<OBStageRefs>()) {
       for (size_t i = 0; i < ob->aiSpawnPoints.size(); ++i) onMesh(ob->aiSpawnPoints[i], "tutorial bot point", i);
       onMesh(ob->finalSpawnPoint, "boss point", 0);
+    }
+
+    // Nobody starts a match inside a hazard: not in a trap's or a fire jet's volume, not on a conveyor belt
+    // (which would carry a character that cannot move yet into whatever lies at its end).
+    for (size_t i = 0; i < refs->spawnPoints.size(); ++i) {
+      const eng::Vec3 feet = refs->spawnPoints[i]->position();
+      for (eng::Collider* c : root->GetComponentsInChildren<eng::Collider>(true)) {
+        if (!c->isTrigger() || !IsHazardPart(*c)) continue;
+        EXPECT_LT(Intrusion(*c, feet), 0.0f) << t.name() << " yaw " << yaw << ": spawn point " << i << " ("
+                                             << feet.x << ", " << feet.z << ") starts in " << c->gameObject()->name();
+      }
     }
 
     // Tops of barns, crates and shelves are out of reach: the mesh keeps to the ground the characters stand on.
