@@ -107,8 +107,11 @@ eng::Routine GManager::CameraFollow(eng::Ref<PlayerState> player) {
     if (!cam || !player) co_return;
     eng::Transform* ct = cam->transform();
     eng::Transform* watched = player->GetTarget();
-    const eng::Quat current = eng::LookRotation(ct->forward(), eng::vec3::up);
-    const eng::Quat desired = watched ? LookFromTo(ct->position(), watched->position(), current) : current;
+    // Turning keeps the camera's own roll: the loss rolls the camera by 15 degrees and the roll stays while the
+    // camera keeps watching (turning about the world's up would undo it on the frame after the roll).
+    const eng::Quat current = ct->rotation();
+    const eng::Vec3 dir = watched ? watched->position() - ct->position() : eng::Vec3(0);
+    const eng::Quat desired = eng::SqrMagnitude(dir) > 1e-12f ? eng::LookRotation(dir, ct->up()) : current;
     ct->SetRotation(eng::Slerp(current, desired, eng::Time::deltaTime() * 10.0f));
     co_await eng::NextFrame{};
   }

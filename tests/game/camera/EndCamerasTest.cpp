@@ -242,9 +242,14 @@ TEST_F(EndCamerasTest, LossRollsAndZoomsOnTheFollowCameraSoAResetStopsTheZoom) {
 TEST_F(EndCamerasTest, LossZoomEndsOnDeathZoomAndDoFollowEndsASecondAfterTheRoll) {
   const float deathZoom = GameLogic::Data().DebugFloatSettings()["DeathZoom"];
   gm->StartRoutine(gm->LoseCameraSequence(DeathCause::Trap));
+  const Vec3 upBefore = CamT()->up();
   Seconds(1.0);
   EXPECT_FLOAT_EQ(Camera()->fieldOfView, deathZoom);
   EXPECT_TRUE(gm->doFollow);
+  // The roll stays while the camera keeps watching the body.
+  const float roll = eng::Angle(eng::ProjectOnPlane(CamT()->up(), CamT()->forward()),
+                                eng::ProjectOnPlane(upBefore, CamT()->forward()));
+  EXPECT_NEAR(roll, 15.0f, 2.0f);
   Seconds(1.0);
   EXPECT_FALSE(gm->doFollow);
 }
