@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "DetourCrowd.h"
 #include "DetourNavMesh.h"
 #include "DetourNavMeshBuilder.h"
@@ -295,6 +299,10 @@ bool NavMeshData::Build(const NavMeshSource& src, const std::vector<NavMeshAreaB
       tris_.areas.push_back(area);
     }
   }
+#ifdef __GLIBC__
+  // The voxel fields of the build are freed by now; their pages go back to the system.
+  malloc_trim(0);
+#endif
   return true;
 }
 

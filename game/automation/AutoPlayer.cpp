@@ -123,7 +123,8 @@ AutoPlayer::AutoPlayer(bool drive, int matches) : drive_(drive), matchesWanted_(
 AutoPlayer::~AutoPlayer() { MatchTrace::RemoveListener(traceListener_); }
 
 void AutoPlayer::OnTraceEvent(const std::string& event) {
-  if (event == "hit" || event == "death" || event == "match_start") {
+  // Hits alone are no progress: two characters pinned against a fence can trade them for ever.
+  if (event == "death" || event == "match_start") {
     if (eng::Engine* engine = eng::Engine::Current()) lastProgress_ = engine->time().time;
     patience_ = 0;
   }
@@ -330,11 +331,15 @@ void AutoPlayer::Steer(eng::GameObject& player) {
                      patience == 2 ? "walking off the stage" : "running straight at the nearest rival");
     }
     if (patience == 2) {
-      // Away from the middle of the stage, whatever lies there.
-      const eng::Vec2 out(self.x, self.z);
-      last_ = {};
-      last_.direction = glm::length(out) > 1e-3f ? glm::normalize(out) : eng::Vec2(1, 0);
-      last_.steer = true;
+      // Towards the nearest edge, liquid or hazard: the brain's rule with danger and safety swapped.
+      const AutoPlayBrain::DangerProbe safety = [](const eng::Vec3& p) { return 1.0f - SceneDanger(p); };
+      last_ = brain_.Decide(self, {}, safety, self);
+      if (!last_.steer) {
+        const eng::Vec2 out(self.x, self.z);
+        last_.direction = glm::length(out) > 1e-3f ? glm::normalize(out) : eng::Vec2(1, 0);
+        last_.steer = true;
+      }
+      last_.swing = false;
     } else {
       // With nobody left to chase the character stays where it is (unless the ground there is unsafe).
       last_ = brain_.Decide(self, rivals, patience == 1 ? AutoPlayBrain::DangerProbe() : &AutoPlayer::SceneDanger,

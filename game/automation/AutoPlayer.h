@@ -58,9 +58,10 @@ class AutoPlayer : public eng::EngineSystem {
   float pressInterval = 0.75f;
   /// Seconds (game time) between two steering decisions.
   float decisionInterval = 0.1f;
-  /// Game seconds without a hit or a death in the match after which the driver stops avoiding danger and runs
-  /// straight at the nearest rival (a rival it cannot reach safely, across a pond, say), and after which it
-  /// walks off the stage (a rival it cannot reach at all): a match where nothing happens any more ends.
+  /// Game seconds without a death in the match after which the driver stops avoiding danger and runs straight at
+  /// the nearest rival (a rival it cannot reach safely, across a pond, say), and after which it walks into the
+  /// nearest edge, liquid or hazard (a rival it cannot reach at all, or one it trades hits with for ever while
+  /// both are pinned against a fence): a match where nobody falls any more ends.
   float recklessAfter = 45.0f;
   float giveUpAfter = 90.0f;
   /// Names (or label texts) of the controls the driver presses, lower case; matched as whole names.
@@ -108,7 +109,7 @@ class AutoPlayer : public eng::EngineSystem {
   double lastDecision_ = -1e9;
   double lastSwing_ = -1e9;
   double holdStart_ = 0;
-  double lastProgress_ = 0;  // game time of the last hit or death, or of the start of steering
+  double lastProgress_ = 0;  // game time of the last death, or of the start of steering
   double lastSteer_ = -1e9;   // game time of the last steering frame
   int patience_ = 0;         // 0 careful, 1 reckless, 2 giving up (logged once per change)
   eng::Vec3 stallPos_{0};

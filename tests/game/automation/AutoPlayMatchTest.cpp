@@ -87,12 +87,12 @@ TEST_F(AutoPlayMatchTest, WhenNothingHappensForLongTheDriverEndsTheMatchByWalkin
   EXPECT_NE(notes[0].find("running straight at the nearest rival"), std::string::npos) << notes[0];
   EXPECT_NE(notes[1].find("walking off the stage"), std::string::npos) << notes[1];
   std::istringstream in(MatchTrace::memory());
-  bool playerFell = false;
+  std::string cause;
   for (std::string line; std::getline(in, line);) {
     const nlohmann::json j = nlohmann::json::parse(line);
-    if (j.at("event") == "death" && j.at("victim") == "Player") playerFell = j.at("cause") == "Fall";
+    if (j.at("event") == "death" && j.at("victim") == "Player") cause = j.at("cause");
   }
-  EXPECT_TRUE(playerFell) << "the driver walked off the stage";
+  EXPECT_TRUE(cause == "Fall" || cause == "Drowned") << "the driver walked off the stage or into the pond: " << cause;
   EXPECT_LT(took, 10.0) << "the stage is about 20 units across: a few seconds of walking and falling";
 }
 
