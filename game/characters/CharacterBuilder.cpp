@@ -14,6 +14,7 @@
 #include "engine/render/TextMesh.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TextureGen.h"
+#include "game/audio/AudioManager.h"
 #include "game/audio/SFXConfig.h"
 #include "game/audio/SoundBank.h"
 #include "game/characters/Movement.h"
@@ -63,10 +64,8 @@ eng::AudioSource* Source(const char* name, eng::Transform* parent) {
 }  // namespace
 
 std::shared_ptr<SFXConfig> CharacterSounds() {
-  // Rendered once per process: every character shares the clips.
-  static std::shared_ptr<SoundBank> bank = SoundBank::LoadDefault();
-  static std::shared_ptr<SFXConfig> sets = SFXConfig::LoadDefault(*bank);
-  return sets;
+  // Rendered once per process and shared with the audio manager: every character uses the same clips.
+  return AudioManager::SharedSFX();
 }
 
 eng::GameObject* BuildCharacter(PlumboType type, bool isBot) {
