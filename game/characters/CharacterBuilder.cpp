@@ -16,7 +16,6 @@
 #include "engine/render/TextureGen.h"
 #include "game/audio/AudioManager.h"
 #include "game/audio/SFXConfig.h"
-#include "game/audio/SoundBank.h"
 #include "game/characters/Movement.h"
 #include "game/characters/PlayerState.h"
 #include "game/stages/Trap.h"
