@@ -13,6 +13,10 @@ namespace eng {
 namespace navarea {
 inline constexpr int kWalkable = 0, kNotWalkable = 1, kJump = 2;
 inline constexpr int kCount = 16;  // Detour keeps polygon flags in 16 bits
+/// Flag of a polygon outside the largest connected piece of its mesh (see NavMeshBuildSettings::markDetached):
+/// it replaces the polygon's area bit, so a mask naming areas leaves such polygons out and kAllAreas keeps them.
+/// Area 15 shares the bit and is best left unused.
+inline constexpr uint32_t kDetachedFlag = 1u << 15;
 inline constexpr uint32_t kAllAreas = 0xffffffffu;
 }  // namespace navarea
 
@@ -39,10 +43,11 @@ struct NavMeshBuildSettings {
   float cellSize = 0.1667f;
   float cellHeight = 0.1f;
   float minRegionArea = 2.0f;  ///< square metres; smaller islands are dropped
-  /// Keep only the largest connected piece of the mesh (by area). Tops of tall props, shelves and other
-  /// walkable surfaces nothing can walk onto are then not part of the mesh: no sample lands there and no agent
-  /// is sent there.
-  bool keepLargestPiece = false;
+  /// Mark the polygons outside the largest connected piece of the mesh (by area) with navarea::kDetachedFlag
+  /// instead of their area's bit. Tops of tall props, ledges and islands nothing can walk onto stay on the mesh
+  /// for queries with kAllAreas (a character standing there is over the mesh), but samples by area mask (where
+  /// a bot may spawn or walk to) never land there; the triangulation leaves them out.
+  bool markDetached = false;
 };
 
 struct NavMesh {

@@ -48,9 +48,9 @@ using Contours = std::unique_ptr<rcContourSet, Freer<rcContourSet, rcFreeContour
 using PolyMesh = std::unique_ptr<rcPolyMesh, Freer<rcPolyMesh, rcFreePolyMesh>>;
 using DetailMesh = std::unique_ptr<rcPolyMeshDetail, Freer<rcPolyMeshDetail, rcFreePolyMeshDetail>>;
 
-/// Polygons of `mesh` not connected to its largest connected piece (by area) get flags 0, which no query filter
-/// lets through. Returns how many polygons were cut off.
-int DropDetachedPieces(rcPolyMesh& mesh) {
+/// Polygons of `mesh` not connected to its largest connected piece (by area) get navarea::kDetachedFlag in place
+/// of their area's flag. Returns how many polygons were marked.
+int MarkDetachedPieces(rcPolyMesh& mesh) {
   const int n = mesh.npolys, nvp = mesh.nvp;
   std::vector<int> piece(n, -1);
   std::vector<double> pieceArea;
@@ -92,10 +92,10 @@ int DropDetachedPieces(rcPolyMesh& mesh) {
   int dropped = 0;
   for (int p = 0; p < n; ++p)
     if (piece[p] != keep) {
-      mesh.flags[p] = 0;
+      mesh.flags[p] = static_cast<unsigned short>(navarea::kDetachedFlag);
       ++dropped;
     }
-  log::Info("navigation: {} polygons in {} detached pieces left out; the largest piece has {:.1f} square metres",
+  log::Info("navigation: {} polygons in {} detached pieces marked; the largest piece has {:.1f} square metres",
             dropped, pieceArea.size() - 1, pieceArea[keep] * mesh.cs * mesh.cs);
   return dropped;
 }
@@ -232,7 +232,7 @@ bool NavMeshData::Build(const NavMeshSource& src, const std::vector<NavMeshAreaB
     int area = FromRecastArea(pmesh->areas[i]);
     pmesh->flags[i] = static_cast<unsigned short>(area < navarea::kCount ? 1u << area : 0);
   }
-  if (s.keepLargestPiece) DropDetachedPieces(*pmesh);
+  if (s.markDetached) MarkDetachedPieces(*pmesh);
 
   dtNavMeshCreateParams params;
   std::memset(&params, 0, sizeof(params));
@@ -285,7 +285,7 @@ bool NavMeshData::Build(const NavMeshSource& src, const std::vector<NavMeshAreaB
   for (int p = 0; tile && p < tile->header->polyCount; ++p) {
     const dtPoly& poly = tile->polys[p];
     if (poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION) continue;
-    if (poly.flags == 0) continue;  // left out of the mesh
+    if (poly.flags & navarea::kDetachedFlag) continue;  // a piece nothing walks onto
     const dtPolyDetail& pd = tile->detailMeshes[p];
     int area = FromRecastArea(poly.getArea());
     for (int t = 0; t < pd.triCount; ++t) {

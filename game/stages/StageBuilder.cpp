@@ -236,8 +236,9 @@ eng::GameObject* BuildStage(const std::shared_ptr<const StageLayout>& layout, en
   surface->layerMask = (1u << kStageFloorLayer) | (1u << kStagePropLayer);
   surface->settings.agentRadius = 0.4f;
   surface->settings.agentMaxClimb = 0.45f;
-  // Tops of barns, crates and shelves are walkable but out of reach: no bot may spawn or wander there.
-  surface->settings.keepLargestPiece = true;
+  // Tops of barns, crates and shelves, and islands, are walkable but out of reach: no bot may spawn or wander
+  // there (a character knocked up there still stands on the mesh and may move).
+  surface->settings.markDetached = true;
   refs->navMeshSurface = surface;
   return root;
 }

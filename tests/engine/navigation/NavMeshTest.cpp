@@ -172,28 +172,30 @@ TEST(NavMeshBuild, DynamicBodiesAreNotGeometryButGivenTrianglesAre) {
   EXPECT_FALSE(NavMesh::SamplePosition({0, 1, 0}, 0.3f)) << "the crate top is not on the mesh";
 }
 
-TEST(NavMeshBuild, KeepingTheLargestPieceLeavesOutTopsNothingCanWalkOnto) {
+TEST(NavMeshBuild, DetachedPiecesStayForAnyAreaButNotForAreaMasks) {
   // A 20 x 20 floor with a 5 x 3 x 5 crate on it: the crate top is walkable but no agent can climb onto it.
-  for (bool keepLargest : {false, true}) {
-    SCOPED_TRACE(keepLargest ? "largest piece only" : "every piece");
+  for (bool mark : {false, true}) {
+    SCOPED_TRACE(mark ? "detached pieces marked" : "every piece alike");
     Engine engine;
     GameObject* root = GameObject::Create("root");
     auto* surface = root->AddComponent<NavMeshSurface>();
-    surface->settings.keepLargestPiece = keepLargest;
+    surface->settings.markDetached = mark;
     Slab(root->transform(), "floor", {0, -0.5f, 0}, {20, 1, 20});
     Slab(root->transform(), "crate", {6, 1.5f, 6}, {5, 3, 5});
     ASSERT_TRUE(surface->BuildNavMesh());
-    EXPECT_TRUE(NavMesh::SamplePosition({-5, 0, -5}, 0.3f)) << "the floor stays";
-    EXPECT_EQ(NavMesh::SamplePosition({6, 3, 6}, 0.5f).has_value(), !keepLargest);
+    EXPECT_TRUE(NavMesh::SamplePosition({-5, 0, -5}, 0.3f, kWalkableOnly)) << "the floor stays";
+    // A character standing on the crate is over the mesh either way.
+    EXPECT_TRUE(NavMesh::SamplePosition({6, 3, 6}, 0.5f, navarea::kAllAreas));
+    // Where a bot may go (an area mask): never onto the crate once detached pieces are marked.
+    EXPECT_EQ(NavMesh::SamplePosition({6, 3, 6}, 0.5f, kWalkableOnly).has_value(), !mark);
     bool anyOnTop = false;
     for (const Vec3& v : NavMesh::CalculateTriangulation().vertices) anyOnTop |= v.y > 2.5f;
-    EXPECT_EQ(anyOnTop, !keepLargest) << "the triangulation follows the mesh";
-    // Samples near the crate land on the floor around it, never on its top.
-    if (keepLargest)
+    EXPECT_EQ(anyOnTop, !mark) << "the triangulation leaves marked pieces out";
+    if (mark)
       for (const Vec3& p : {Vec3(6, 3, 6), Vec3(6, 2, 6), Vec3(7, 3.5f, 5)}) {
-        auto hit = NavMesh::SamplePosition(p, 6.0f);
+        auto hit = NavMesh::SamplePosition(p, 6.0f, kWalkableOnly);
         ASSERT_TRUE(hit);
-        EXPECT_LT(hit->position.y, 0.5f);
+        EXPECT_LT(hit->position.y, 0.5f) << "walkable samples near the crate land on the floor";
       }
   }
 }

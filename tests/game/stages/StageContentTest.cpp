@@ -188,6 +188,23 @@ TEST_P(StageLayoutTest, SpawnPointsLieOnTheNavMeshAtEveryRotation) {
   }
 }
 
+class BarnyardTest : public StageTest {};
+
+TEST_F(BarnyardTest, TheBarnRoofIsOverTheMeshForCharactersButNoPlaceForBots) {
+  // The barn (4.5 x 3 x 4 at (-6, 1.5, -5)) has a flat roof nobody can walk onto. A character knocked up there is
+  // over the mesh (and may move); bots neither spawn nor wander there.
+  const StageTemplate& t = FindTemplate("Farm_Barnyard");
+  eng::GameObject* root = engine.Instantiate(t.prefab(), eng::Vec3(0), eng::Identity());
+  auto* refs = root->GetComponent<StageReferences>();
+  ASSERT_TRUE(refs && refs->navMeshSurface);
+  ASSERT_TRUE(refs->navMeshSurface->BuildNavMesh());
+  const eng::Vec3 roof(-6, 3.0f, -5);
+  EXPECT_TRUE(eng::NavMesh::SamplePosition(roof, 0.5f, eng::navarea::kAllAreas));
+  const uint32_t walkable = 1u << eng::NavMesh::GetAreaFromName("Walkable");
+  EXPECT_FALSE(eng::NavMesh::SamplePosition(roof, 0.5f, walkable));
+  refs->navMeshSurface->RemoveData();
+}
+
 TEST_P(StageLayoutTest, KillZonesPoolsAndLayersAreSetUp) {
   const StageTemplate& t = FindTemplate(GetParam());
   eng::GameObject* root = engine.Instantiate(t.prefab(), eng::Vec3(0), eng::Identity());
