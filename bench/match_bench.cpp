@@ -28,6 +28,7 @@
 #include "game/automation/AutomationFlags.h"
 #include "game/automation/MatchTrace.h"
 #include "game/bots/AiController.h"
+#include "game/characters/Movement.h"
 #include "game/characters/PlayerState.h"
 #include "game/core/BootScene.h"
 #include "game/core/DataHolder.h"
@@ -215,9 +216,10 @@ int Soak(int matches, uint64_t seed, const std::string& trace) {
         if (p->isDisabled) continue;
         const eng::Vec3 at = p->transform()->position();
         const AiController* ai = p->aiMove.get();
-        std::printf("  %s at (%.2f, %.2f, %.2f)%s%s%s\n", p->gameObject()->name().c_str(), at.x, at.y, at.z,
+        std::printf("  %s at (%.2f, %.2f, %.2f)%s%s%s%s%s%s\n", p->gameObject()->name().c_str(), at.x, at.y, at.z,
                     ai ? " state " : "", ai ? std::string(EnumName(ai->state)).c_str() : "",
-                    p->isRagdoll ? " ragdoll" : "");
+                    p->isRagdoll ? " ragdoll" : "", p->isHit ? " hit" : "", p->isOverNavMesh ? "" : " off-mesh",
+                    p->Move() && !p->Move()->canMove ? " cannot-move" : "");
       }
       code = 1;
       break;

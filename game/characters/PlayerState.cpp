@@ -10,6 +10,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
@@ -667,10 +668,33 @@ void PlayerState::ArangeBars() {}
 
 // ------------------------------------------------------------------ per frame
 
+bool PlayerState::StandsOnSolidGround() const {
+  const eng::Vec3 feet = transform()->position();
+  for (const eng::RaycastHit& h : eng::Physics::RaycastAll(feet + eng::Vec3(0, 0.5f, 0), eng::Vec3(0, -1, 0), 0.8f,
+                                                           eng::layers::kEverything)) {
+    const eng::GameObject* g = h.gameObject();
+    if (!h.collider || !g) continue;
+    bool character = false;  // any part of a character (bodies, rigs, attack areas)
+    for (const eng::Transform* t = g->transform(); t && !character; t = t->parent())
+      character = GameLogic::currentPlayers.Contains(t->gameObject());
+    if (character) continue;
+    if (h.collider->isTrigger()) {
+      if (g->CompareTag("Killzone")) return false;
+      continue;
+    }
+    return h.normal.y > 0.7f;
+  }
+  return false;
+}
+
 void PlayerState::Update() {
   if (ArenaRulesApply()) HandlePowerUps(eng::Time::deltaTime());
-  const bool found =
+  bool found =
       eng::NavMesh::SamplePosition(transform()->position(), isBot ? 0.3f : 1.0f, eng::navarea::kAllAreas).has_value();
+  // The player may also steer while standing on solid ground the mesh does not reach (a narrow strip between a
+  // prop and the edge): stopping it there would freeze it for the rest of the match. Over the void, a liquid or
+  // a kill zone it still cannot.
+  if (!found && !isBot) found = StandsOnSolidGround();
   eng::NavMeshAgent* agent = isBot ? Agent() : nullptr;
   if (found) {
     if (isBot && !isHit && agent && agent->isActiveAndEnabled() && agent->isOnNavMesh()) agent->SetStopped(false);

@@ -147,6 +147,8 @@ class PlayerState : public eng::Component {
   ::Attack* Attack() const { return attack.get(); }
   RotationalAttacker* HelicopterAttacker() const { return helicopterAttack.get(); }
   bool IsBot() const { return isBot; }
+  /// Whether solid, level ground lies just under the character's feet (no kill zone before it).
+  bool StandsOnSolidGround() const;
   /// The animator of the controller in use (the rig's animator, set by Init); null before Init.
   eng::Animator* Anim() const;
   /// The character's rigid body (on the root object), or null.

@@ -3,17 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
+
+#include <fmt/format.h>
 
 #include "engine/core/Transform.h"
 #include "engine/navigation/NavMesh.h"
 #include "engine/navigation/NavMeshSurface.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/characters/CharacterBuilder.h"
+#include "game/characters/PlayerState.h"
+#include "engine/physics/RigidBody.h"
 #include "game/core/ArenaDifficulty.h"
 #include "game/core/DebugData.h"
+#include "game/core/GameLogic.h"
 #include "game/stages/KillZone.h"
 #include "game/stages/StageBuilder.h"
 #include "game/stages/StageLightSettings.h"
@@ -186,6 +195,65 @@ TEST_P(StageLayoutTest, SpawnPointsLieOnTheNavMeshAtEveryRotation) {
     engine.Destroy(root);
     engine.Frame(0.02f);
   }
+}
+
+TEST_P(StageLayoutTest, APlayerMayStartMovingAnywhereOnTheFloorButNotOverTheVoid) {
+  // A player steers only while "over the mesh": within 1 unit of the navigation mesh, or standing on solid floor
+  // the mesh does not reach (narrow strips between props and edges are common); a player frozen there could
+  // never leave. Over the void it may not steer.
+  GameLogic::gameData = std::make_shared<DebugData>(DebugData::Load());  // the characters read their settings
+  const StageTemplate& t = FindTemplate(GetParam());
+  eng::GameObject* root = engine.Instantiate(t.prefab(), eng::Vec3(0), eng::Identity());
+  auto* refs = root->GetComponent<StageReferences>();
+  ASSERT_TRUE(refs && refs->navMeshSurface);
+  ASSERT_TRUE(refs->navMeshSurface->BuildNavMesh());
+  engine.Frame(0.02f);
+  constexpr float kRadius = 0.42f;
+  auto solid = [](const eng::Collider* c) { return c && !c->isTrigger() && c->enabled(); };
+  // Floor spots with room for a character that the mesh does not reach, and one spot over the void.
+  std::vector<eng::Vec3> offMesh;
+  std::optional<eng::Vec3> voidSpot;
+  for (float x = -14.0f; x <= 14.0f; x += 0.25f)
+    for (float z = -14.0f; z <= 14.0f; z += 0.25f) {
+      const auto down = eng::Physics::Raycast(eng::Vec3(x, 6, z), eng::Vec3(0, -1, 0), 30.0f, eng::layers::kEverything,
+                                              eng::QueryTriggerInteraction::Ignore);
+      if (!down) {
+        if (!voidSpot && std::abs(x) > 12 && std::abs(z) > 12) voidSpot = eng::Vec3(x, 0, z);
+        continue;
+      }
+      if (down->normal.y < 0.7f || std::abs(down->point.y) > 0.5f) continue;  // not the floor
+      const eng::Vec3 feet = down->point;
+      bool room = true;
+      for (float h : {kRadius + 0.1f, 0.75f, 1.5f - kRadius})
+        for (eng::Collider* c : eng::Physics::OverlapSphere(feet + eng::Vec3(0, h, 0), kRadius))
+          if (solid(c) && c != down->collider) room = false;
+      if (room && !eng::NavMesh::SamplePosition(feet, 1.0f, eng::navarea::kAllAreas)) offMesh.push_back(feet);
+    }
+  std::vector<eng::Vec3> probes;
+  for (size_t k = 0; k < offMesh.size() && probes.size() < 3; k += std::max<size_t>(1, offMesh.size() / 3))
+    probes.push_back(offMesh[k]);
+  for (const eng::Vec3& at : probes) {
+    eng::GameObject* g = engine.Instantiate([] { return BuildCharacter(PlumboType::Plumbo, false); }, at, eng::Identity());
+    auto* rb = g->GetComponent<eng::RigidBody>();
+    rb->SetKinematic(true);  // stays put for the look
+    engine.Frame(0.02f);
+    engine.Frame(0.02f);
+    EXPECT_TRUE(g->GetComponent<PlayerState>()->isOverNavMesh)
+        << t.name() << ": a player at (" << at.x << ", " << at.z << ") could never move again";
+    engine.Destroy(g);
+    engine.Frame(0.02f);
+  }
+  if (voidSpot) {
+    eng::GameObject* g =
+        engine.Instantiate([] { return BuildCharacter(PlumboType::Plumbo, false); }, *voidSpot, eng::Identity());
+    g->GetComponent<eng::RigidBody>()->SetKinematic(true);
+    engine.Frame(0.02f);
+    engine.Frame(0.02f);
+    EXPECT_FALSE(g->GetComponent<PlayerState>()->isOverNavMesh) << t.name() << ": over the void";
+    engine.Destroy(g);
+    engine.Frame(0.02f);
+  }
+  refs->navMeshSurface->RemoveData();
 }
 
 class BarnyardTest : public StageTest {};
