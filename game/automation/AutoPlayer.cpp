@@ -163,6 +163,32 @@ float AutoPlayer::SceneDanger(const eng::Vec3& p) {
   return ground;
 }
 
+eng::Vec2 AutoPlayer::NearestDangerDirection(const eng::Vec3& self, const AutoPlayBrain::DangerProbe& danger) {
+  constexpr int kDirections = 16;
+  constexpr float kStep = 0.5f, kReach = 16.0f;
+  eng::Vec2 best(0, 0);
+  float bestDistance = std::numeric_limits<float>::max();
+  for (int i = 0; i < kDirections; ++i) {
+    const float a = 2.0f * kPi * static_cast<float>(i) / kDirections;
+    const eng::Vec2 dir(std::cos(a), std::sin(a));
+    for (float d = kStep; d <= kReach; d += kStep) {
+      const float v = danger(eng::Vec3(self.x + dir.x * d, self.y, self.z + dir.y * d));
+      if (v >= 1.0f) {
+        if (d < bestDistance) {
+          bestDistance = d;
+          best = dir;
+        }
+        break;
+      }
+      if (v > 0.0f) break;  // a wall or a hedge in the way
+    }
+  }
+  if (bestDistance < std::numeric_limits<float>::max()) return best;
+  // Walled in: away from the middle of the stage.
+  const eng::Vec2 out(self.x, self.z);
+  return glm::length(out) > 1e-3f ? glm::normalize(out) : eng::Vec2(1, 0);
+}
+
 bool AutoPlayer::IsHazard(const eng::Collider& c) {
   for (const eng::GameObject* o = c.gameObject(); o;
        o = o->transform()->parent() ? o->transform()->parent()->gameObject() : nullptr) {
@@ -331,15 +357,9 @@ void AutoPlayer::Steer(eng::GameObject& player) {
                      patience == 2 ? "walking off the stage" : "running straight at the nearest rival");
     }
     if (patience == 2) {
-      // Towards the nearest edge, liquid or hazard: the brain's rule with danger and safety swapped.
-      const AutoPlayBrain::DangerProbe safety = [](const eng::Vec3& p) { return 1.0f - SceneDanger(p); };
-      last_ = brain_.Decide(self, {}, safety, self);
-      if (!last_.steer) {
-        const eng::Vec2 out(self.x, self.z);
-        last_.direction = glm::length(out) > 1e-3f ? glm::normalize(out) : eng::Vec2(1, 0);
-        last_.steer = true;
-      }
-      last_.swing = false;
+      last_ = {};
+      last_.direction = NearestDangerDirection(self, &AutoPlayer::SceneDanger);
+      last_.steer = true;
     } else {
       // With nobody left to chase the character stays where it is (unless the ground there is unsafe).
       last_ = brain_.Decide(self, rivals, patience == 1 ? AutoPlayBrain::DangerProbe() : &AutoPlayer::SceneDanger,

@@ -72,6 +72,9 @@ class AutoPlayer : public eng::EngineSystem {
   /// Danger of standing at `p` in the running scene: a downward ray that finds no ground, or finds a trigger
   /// (liquid, kill zone, trap) before ground, or a hazard trigger around the point. Characters do not count.
   static float SceneDanger(const eng::Vec3& p);
+  /// The direction (of 16 around) in which the nearest unsafe point (danger 1: void, liquid, hazard) lies with
+  /// nothing in the way; away from the stage's middle when every direction is walled in.
+  static eng::Vec2 NearestDangerDirection(const eng::Vec3& self, const AutoPlayBrain::DangerProbe& danger);
   /// True for a collider of a kill zone, a trap, a trap's trigger relay or another stage hazard.
   static bool IsHazard(const eng::Collider& c);
   /// The local character's root object in the running match, or nullptr.

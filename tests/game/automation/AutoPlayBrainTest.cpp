@@ -95,3 +95,28 @@ TEST(AutoPlayBrainTest, OnAShrinkingSafeSpotPicksTheOnlySafeWay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AutoPlayGiveUpTest, HeadsForTheNearestUnsafeGroundThatNoWallHides) {
+  // A 20 x 20 floor (void beyond |x|, |z| > 10) with a wall along x = 3 between the character and the near edge.
+  auto danger = [](const eng::Vec3& p) {
+    if (std::abs(p.x) > 10 || std::abs(p.z) > 10) return 1.0f;
+    if (p.x > 2.9f && p.x < 3.3f && std::abs(p.z) < 9.5f) return 0.5f;  // the wall
+    return 0.0f;
+  };
+  // From (2, 0, 0) the east edge is 8 away but behind the wall; the north edge (z = 10) is 10 away, the west 12.
+  const eng::Vec2 d = AutoPlayer::NearestDangerDirection(eng::Vec3(2, 0, 0), danger);
+  EXPECT_LT(glm::length(d - eng::Vec2(0, 1)) * glm::length(d - eng::Vec2(0, -1)), 1e-3f) << d.x << ", " << d.y;
+  // With no wall the east edge wins.
+  const eng::Vec2 open = AutoPlayer::NearestDangerDirection(
+      eng::Vec3(2, 0, 0), [](const eng::Vec3& p) { return std::abs(p.x) > 10 || std::abs(p.z) > 10 ? 1.0f : 0.0f; });
+  EXPECT_NEAR(open.x, 1.0f, 1e-4f);
+  // Walled in on every side: away from the middle.
+  const eng::Vec2 boxed =
+      AutoPlayer::NearestDangerDirection(eng::Vec3(3, 0, 4), [](const eng::Vec3&) { return 0.5f; });
+  EXPECT_NEAR(boxed.x, 0.6f, 1e-4f);
+  EXPECT_NEAR(boxed.y, 0.8f, 1e-4f);
+}
+
+}  // namespace
