@@ -340,8 +340,9 @@ void AutoPlayer::Steer(eng::GameObject& player) {
   eng::Engine& engine = eng::Engine::Get();
   const double now = engine.time().time;
   const eng::Vec3 self = player.transform()->position();
-  // The first frame the character may move (after the countdown, or a pause) starts the patience anew.
-  if (now - lastSteer_ > 0.5) {
+  // The first frame the character may move after the countdown (or a long pause) starts the patience anew; the
+  // short stops of knockbacks do not.
+  if (now - lastSteer_ > 5.0) {
     lastProgress_ = now;
     patience_ = 0;
   }
