@@ -133,6 +133,7 @@ class GManager : public eng::Component {
   GameEvents::PlayerDeath deathEvent;                        ///< copy of the last death message handled
   float debug_TimeBetweenDeaths = 0.2f;                      ///< delay of the debug double kill
   bool gameOver = false;                                     ///< the local player's loss is being shown
+  bool matchEnded = false;                                   ///< GameEnd has ended this scene's match
   bool canClickRVButton = true;                              ///< the revive control may be used
   bool reviveBtnClicked = false;                             ///< a revive video is being shown
   bool sendMissionFailed = false;                            ///< the loss has already been reported

@@ -101,6 +101,13 @@ eng::Routine GManager::OnPlayerDeathHelper(GameEvents::PlayerDeath evnt) {
                                {"killer", killer ? nlohmann::json(TraceName(killer)) : nlohmann::json(nullptr)},
                                {"remaining", GameLogic::remainingPlayer}});
     co_await eng::NextFrame{};
+    // Killed during the countdown (carried by a belt into a press, say): the loss would find no match to end,
+    // and the match would then start without the player and never finish. The loss follows "go".
+    if (!GameLogic::gameRunning && !matchEnded) {
+      eng::log::Info("GManager: the player died before the match started; the loss follows the start");
+      auto started = [] { return GameLogic::gameRunning; };
+      co_await eng::WaitUntil{started};
+    }
     HandlePlayerDeath(evnt);
     co_return;
   }
@@ -186,6 +193,7 @@ void GManager::GameEnd(bool win, DeathCause deathCause) {
   (void)deathCause;
   if (!GameLogic::gameRunning) return;
   GameLogic::gameRunning = false;
+  matchEnded = true;
 
   PlayerState* local = LocalPlayer();
   const int score = local ? local->score.Value() : 0;

@@ -428,6 +428,19 @@ TEST_F(GManagerStartTest, SmallQueriesAndStaticNotificationsAreSafe) {
   EXPECT_FLOAT_EQ(gm->StartTime(), 6.0f);
 }
 
+TEST_F(GManagerStartTest, APlayerKilledDuringTheCountdownLosesOnceTheMatchStarts) {
+  GManager* gm = StartRegularMatch();
+  ASSERT_NE(gm, nullptr);
+  ASSERT_FALSE(GameLogic::gameRunning) << "still counting down";
+  PlayerState* local = gm->LocalPlayer();
+  ASSERT_NE(local, nullptr);
+  local->DisablePlayer(DeathCause::Trap, TrapTypes::Smash);
+  ASSERT_TRUE(RunUntil([] { return GameLogic::gameRunning; }, 20.0)) << "the countdown still ends";
+  ASSERT_TRUE(RunUntil([&] { return gm->matchEnded; }, 10.0)) << "the loss ends the match";
+  EXPECT_FALSE(gm->_win);
+  EXPECT_FALSE(GameLogic::gameRunning);
+}
+
 TEST_F(GManagerStartTest, BotSpawnPointIsTenUnitsAwayOrTheFarthestDrawnOnASmallStage) {
   ClearTutorial();
   ASSERT_TRUE(BootToLobby());
