@@ -351,7 +351,10 @@ void AutoPlayer::Steer(eng::GameObject& player) {
     std::vector<eng::Vec3> rivals;
     for (eng::GameObject* g : RivalObjects(&player)) rivals.push_back(g->transform()->position());
     const double idle = now - lastProgress_;
-    const int patience = idle >= giveUpAfter ? 2 : (idle >= recklessAfter ? 1 : 0);
+    // The tutorial's steps take their time and end on their own; only real matches can stall.
+    const GManager* gm = GManager::Instance.get();
+    const bool tutorial = gm && gm->tutorialStage != TutorialStage::NotTutorial;
+    const int patience = tutorial ? 0 : (idle >= giveUpAfter ? 2 : (idle >= recklessAfter ? 1 : 0));
     if (patience != patience_) {
       patience_ = patience;
       eng::log::Info("automation: nothing happened for {:.0f} s; {}", idle,

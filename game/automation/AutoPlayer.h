@@ -61,7 +61,7 @@ class AutoPlayer : public eng::EngineSystem {
   /// Game seconds without a death in the match after which the driver stops avoiding danger and runs straight at
   /// the nearest rival (a rival it cannot reach safely, across a pond, say), and after which it walks into the
   /// nearest edge, liquid or hazard (a rival it cannot reach at all, or one it trades hits with for ever while
-  /// both are pinned against a fence): a match where nobody falls any more ends.
+  /// both are pinned against a fence): a match where nobody falls any more ends. Not in the tutorial.
   float recklessAfter = 45.0f;
   float giveUpAfter = 90.0f;
   /// Names (or label texts) of the controls the driver presses, lower case; matched as whole names.

@@ -8,7 +8,6 @@
 #include "game/characters/CharacterBuilder.h"
 #include "game/characters/PlayerState.h"
 #include "game/characters/PlumboRefs.h"
-#include "game/stages/Trap.h"
 
 namespace {
 
@@ -30,7 +29,6 @@ eng::Prefab BotTemplate(PlumboType type) {
 
     eng::GameObject* area = eng::GameObject::Create("AttackArea", root->transform());
     area->SetLayer(root->layer());
-    area->SetTag(kTrapCheckTag);  // the reach sets off no hazard: only the body gets caught
     area->transform()->SetLocalPosition(kAttackAreaCenter);
     auto* box = area->AddComponent<eng::BoxCollider>();
     box->SetSize(kAttackAreaSize);

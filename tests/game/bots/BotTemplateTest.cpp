@@ -9,7 +9,6 @@
 #include "game/bots/BotTemplate.h"
 #include "game/characters/PlayerState.h"
 #include "game/core/GameLogic.h"
-#include "game/stages/Trap.h"
 #include "tests/game/bots/BotTestSupport.h"
 
 namespace {
@@ -30,7 +29,6 @@ TEST_F(BotTemplateTest, InstancesAreWiredBotsThatWalk) {
   ASSERT_NE(ai->AttackCollider(), nullptr);
   EXPECT_TRUE(ai->AttackCollider()->isTrigger());
   EXPECT_EQ(ai->AttackCollider()->transform()->parent(), obj->transform()) << "a direct child of the root";
-  EXPECT_TRUE(ai->AttackCollider()->gameObject()->CompareTag(kTrapCheckTag)) << "the reach sets off no hazard";
   EXPECT_EQ(ai->Agent(), obj->GetComponent<eng::NavMeshAgent>());
   EXPECT_EQ(ai->rBody.get(), obj->GetComponent<eng::RigidBody>());
   EXPECT_LT(glm::distance(ai->initialPosition, eng::Vec3(2, 0, 3)), 1e-4f) << "the start is where it was made";

@@ -24,7 +24,6 @@
 #include "game/core/GameEvents.h"
 #include "game/core/GameLogic.h"
 #include "game/stages/KillZone.h"
-#include "game/stages/Trap.h"
 #include "tests/game/core/CoreTestSupport.h"
 
 namespace bots_test {
@@ -92,7 +91,6 @@ class BotTest : public core_test::CoreTest {
       agent->speed = 4.0f;
       eng::GameObject* area = eng::GameObject::Create("AttackArea", g->transform());
       area->SetLayer(kCharLayer);
-      area->SetTag(kTrapCheckTag);  // as on the bot template
       area->transform()->SetLocalPosition({0, 0.6f, 0.9f});
       auto* box = area->AddComponent<eng::BoxCollider>();
       box->SetSize({1.2f, 1.2f, 1.4f});

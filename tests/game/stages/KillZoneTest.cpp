@@ -16,6 +16,7 @@
 #include "game/core/GameEvents.h"
 #include "game/core/GameLogic.h"
 #include "game/stages/KillZone.h"
+#include "game/stages/Trap.h"
 #include "tests/game/bots/BotTestSupport.h"
 
 using bots_test::BotTest;
@@ -181,6 +182,7 @@ TEST_F(KillZoneTest, AnAttackAreaOverTheEdgeIsNotAFall) {
   // attack area (reaching 1.6 ahead) dips into the zone while its body stays out.
   PlayerState* bot = MakeBot("Wader", {0, 20, 40});
   bot->Body()->SetUseGravity(false);
+  bot->AiMove()->attackCollider->gameObject()->SetTag(kTrapCheckTag);  // a reach area, as on the player
   Frames(2);
   GameLogic::gameRunning = true;
   bot->transform()->SetRotation(eng::Euler(0, 90, 0));  // facing +x

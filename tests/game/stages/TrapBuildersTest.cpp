@@ -160,12 +160,10 @@ TEST_F(TrapBuildersTest, BuiltFireJetBurnsOnceLit) {
 }
 
 TEST_F(TrapBuildersTest, FireReachingOnlyTheAttackAreaSparesTheCharacter) {
-  // Fire volume: radius 1.2 around (6, 0.96, 6). The bot stands 2.3 units away facing the jet, so its attack
-  // area (reaching 1.6 ahead) is in the fire while its body (radius 0.42) is not.
+  // Fire volume: radius 1.2 around (6, 0.96, 6). The player stands 2.3 units away facing the jet, so its attack
+  // trigger (reaching 1.5 ahead) is in the fire while its body (radius 0.42) is not.
   Build(R"({"type": "Burn", "at": [6, 0, 6], "firstActivation": 0.2, "activationTime": 5})");
-  for (bool bot : {true, false}) {
-  SCOPED_TRACE(bot ? "bot" : "player");
-  PlayerState* p = Spawn(bot, Vec3(-10, 0, -10), PlumboType::Plumbo, bot ? "Onlooker" : "Player");
+  PlayerState* p = Spawn(false, Vec3(-10, 0, -10), PlumboType::Plumbo, "Player");
   Frames(3);
   const Vec3 beside(6, 0, 6 - 2.3f);
   p->transform()->SetPosition(beside);
@@ -179,7 +177,6 @@ TEST_F(TrapBuildersTest, FireReachingOnlyTheAttackAreaSparesTheCharacter) {
   HoldAt(p, Vec3(6, 0, 6 - 1.2f), 1.0);
   ASSERT_TRUE(p->isDisabled);
   EXPECT_EQ(CauseOf(p), DeathCause::Burned);
-  }
 }
 
 TEST_F(TrapBuildersTest, BuiltCannonShootsItsBallAcrossTheDeckAndItKills) {
