@@ -1,11 +1,9 @@
 #include "engine/core/Engine.h"
 
 #include <algorithm>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include "engine/core/Log.h"
+#include "engine/core/Memory.h"
 
 namespace eng {
 
@@ -595,10 +593,8 @@ void Engine::SwitchScene(int index) {
     }
   }
   sceneLoaded.Raise(*active_);
-#ifdef __GLIBC__
   // The old scene's memory is free now; hand the unused heap pages back instead of keeping them resident.
-  malloc_trim(0);
-#endif
+  ReleaseFreeHeap();
 }
 
 // ---------------------------------------------------------------- Time

@@ -5,16 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include "DetourCrowd.h"
 #include "DetourNavMesh.h"
 #include "DetourNavMeshBuilder.h"
 #include "DetourNavMeshQuery.h"
 #include "Recast.h"
 #include "engine/core/Log.h"
+#include "engine/core/Memory.h"
 
 namespace eng {
 
@@ -299,10 +296,8 @@ bool NavMeshData::Build(const NavMeshSource& src, const std::vector<NavMeshAreaB
       tris_.areas.push_back(area);
     }
   }
-#ifdef __GLIBC__
   // The voxel fields of the build are freed by now; their pages go back to the system.
-  malloc_trim(0);
-#endif
+  ReleaseFreeHeap();
   return true;
 }
 

@@ -48,11 +48,7 @@ std::string Lower(std::string s) {
   return s.substr(b, s.find_last_not_of(" \t\n") - b + 1);
 }
 
-bool IsCharacterPart(const eng::GameObject* g) {
-  for (const eng::GameObject* o = g; o; o = o->transform()->parent() ? o->transform()->parent()->gameObject() : nullptr)
-    if (GameLogic::currentPlayers.Contains(o)) return true;
-  return false;
-}
+bool IsCharacterPart(const eng::GameObject* g) { return GameLogic::currentPlayers.FindOwner(g) != nullptr; }
 
 }  // namespace
 

@@ -674,10 +674,7 @@ bool PlayerState::StandsOnSolidGround() const {
                                                            eng::layers::kEverything)) {
     const eng::GameObject* g = h.gameObject();
     if (!h.collider || !g) continue;
-    bool character = false;  // any part of a character (bodies, rigs, attack areas)
-    for (const eng::Transform* t = g->transform(); t && !character; t = t->parent())
-      character = GameLogic::currentPlayers.Contains(t->gameObject());
-    if (character) continue;
+    if (GameLogic::currentPlayers.FindOwner(g)) continue;  // a character's body, rig or attack area
     if (h.collider->isTrigger()) {
       if (g->CompareTag("Killzone")) return false;
       continue;

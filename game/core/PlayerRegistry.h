@@ -70,6 +70,14 @@ class CharacterRegistry {
     return Find(parent ? parent->gameObject() : colliderObject);
   }
 
+  /// The character whose root is `object` or one of its ancestors (any part of a character: body, rig, attack
+  /// area), or nullptr.
+  P* FindOwner(const eng::GameObject* object) const {
+    for (const eng::Transform* t = object ? object->transform() : nullptr; t; t = t->parent())
+      if (P* p = Find(t->gameObject())) return p;
+    return nullptr;
+  }
+
   /// Live characters in insertion order (a copy: the registry may change while the caller walks it).
   std::vector<P*> Players() const {
     std::vector<P*> out;

@@ -69,6 +69,17 @@ TEST_F(PlayerRegistryTest, ColliderResolvesThroughItsParentOrItself) {
   EXPECT_EQ(registry.FindByCollider(nullptr), nullptr);
 }
 
+TEST_F(PlayerRegistryTest, OwnerIsFoundFromAnyDepthOfTheCharacter) {
+  Character* bot = Spawn("Bot");
+  eng::GameObject* body = eng::GameObject::Create("Body", bot->transform());
+  eng::GameObject* hand = eng::GameObject::Create("Hand", body->transform());
+  eng::GameObject* crate = eng::GameObject::Create("Crate");
+  EXPECT_EQ(registry.FindOwner(bot->gameObject()), bot);
+  EXPECT_EQ(registry.FindOwner(hand), bot) << "two levels down";
+  EXPECT_EQ(registry.FindOwner(crate), nullptr);
+  EXPECT_EQ(registry.FindOwner(nullptr), nullptr);
+}
+
 TEST_F(PlayerRegistryTest, ADestroyedCharacterReadsAsAbsent) {
   Character* a = Spawn("A");
   Character* b = Spawn("B");
