@@ -1,5 +1,6 @@
 #include "engine/core/Memory.h"
 
+#include <cstdlib>  // defines __GLIBC__ on the GNU C library, which the test below needs
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
