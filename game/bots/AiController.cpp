@@ -430,8 +430,8 @@ void AiController::PredictKill(eng::Vec3 dir) {
   if (found) {
     eng::GameObject* obj = found->collider->gameObject();
     const float t = travel(Horizontal(here, found->point));
-    if (obj->GetComponent<Trap>()) PublishAboutToDie(t);
-    if (obj->GetComponent<Burn>()) PublishAboutToDie(t);
+    // Blades, knives, paws, hammers, presses and lasers keep their collider on a child of the trap's object.
+    if (obj->GetComponentInParent<Trap>() || obj->GetComponentInParent<Burn>()) PublishAboutToDie(t);
     return;
   }
   const eng::Vec3 o = (dir - n * 5.8f) / m;
@@ -442,17 +442,19 @@ void AiController::PredictKill(eng::Vec3 dir) {
 void AiController::RestartAi() {
   PlayerState* ps = playerState.get();
   if (!ps) return;
-  ps->attacker = nullptr;
   ps->isHit = false;
   SetMouth(ps, MouthState::Closed);
   if (eng::RigidBody* body = rBody.get()) {
     body->SetVelocity(eng::Vec3(0.0f));
     body->Sleep();
   }
+  // A knockback that ends over the void is the hitter's kill: the attacker stays set for this death and is
+  // cleared only when the bot is back on its feet.
   if (IsOverKillzone()) {
     ps->DisablePlayer(DeathCause::Fall, attackCollider.get(), KillEffect::fall, transform()->root()->gameObject());
     return;
   }
+  ps->attacker = nullptr;
   gettingHit = false;
   if (eng::NavMeshAgent* a = agent.get()) a->SetEnabled(true);
   if (!isPaused) move = StartRoutine(Movement());

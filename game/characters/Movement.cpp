@@ -127,6 +127,10 @@ void Movement::FixedUpdate() {
     if (eng::RigidBody* rb = rBody.get()) rb->SetVelocity(eng::Vec3(0));
 }
 
+void Movement::OnDisable() {
+  if (eng::RigidBody* rb = rBody.get(); rb && !rb->isKinematic()) StopMoving();
+}
+
 void Movement::Attack() {
   StopMoving();
   if (!GameLogic::gameRunning) return;

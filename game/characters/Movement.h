@@ -85,6 +85,8 @@ class Movement : public eng::Component {
   void Awake() override;
   void Update() override;
   void FixedUpdate() override;
+  /// Switched off (a scripted scene takes the character over): the body stops where it is instead of sliding on.
+  void OnDisable() override;
   void OnDestroy() override;
 
  private:

@@ -36,6 +36,9 @@
 
 namespace {
 
+/// Below this height a character has left every stage for good: kill zones sit a few units under the floor.
+constexpr float kEndlessFallDepth = -30.0f;
+
 float FloatSetting(const char* key) { return GameLogic::Data().DebugFloatSettings()[key]; }
 float ArenaSetting(const char* key) { return GameLogic::Data().DebugArenaSettings()[key]; }
 
@@ -275,6 +278,13 @@ void PlayerState::Grow(PlayerState* victim) {
   PlayGrowSound();
 }
 
+void PlayerState::CreditKill(PlayerState* killer, bool withScore) {
+  if (!killer || killCredited) return;
+  killCredited = true;
+  if (withScore) killer->score = killer->score.Value() + 1;
+  killer->Grow(this);
+}
+
 void PlayerState::GrowArena(PlayerState* victim) {
   timesGrown += victim->timesGrown + 1;
   const float max = ArenaSetting("MaxGrowthSize");
@@ -473,10 +483,7 @@ void PlayerState::DisablePlayer(DeathCause deathCause, eng::Collider* other, Kil
 
   HideMarkersAtDeath();
   if (isBot) {
-    if (PlayerState* killer = attacker.get()) {
-      killer->score = killer->score.Value() + 1;
-      killer->Grow(this);
-    }
+    CreditKill(attacker.get());
     DisableBotAttack(true);
   } else {
     SetShown(playerArrow.get(), false);
@@ -557,7 +564,9 @@ void PlayerState::DisablePlayer(DeathCause deathCause, TrapTypes trapType) {
     if (smokeVFX) eng::Instantiate(smokeVFX, transform()->position(), eng::Quat(1, 0, 0, 0));
     if (rig) SetShown(trapType == TrapTypes::Burn ? rig->RunSmoke() : rig->LaserSmoke(), true);
     isBurning = true;
-    if (PlayerState* killer = attacker.get()) killer->Grow(this);
+    // A trap or fire trail that caught the character has credited the kill already; after a fire jet or a
+    // cannon ball the character that knocked the victim in grows here (the score is the traps' own), once.
+    CreditKill(attacker.get(), false);
     ApplyBurnedLook();
     Ragdoll();
     if (isBot) {
@@ -684,7 +693,42 @@ bool PlayerState::StandsOnSolidGround() const {
   return false;
 }
 
+bool PlayerState::PutBackOnStage() {
+  const eng::NavMeshTriangulation tri = eng::NavMesh::CalculateTriangulation();
+  if (tri.vertices.empty()) return false;
+  eng::Vec3 lo = tri.vertices.front(), hi = tri.vertices.front();
+  for (const eng::Vec3& v : tri.vertices) {
+    lo = glm::min(lo, v);
+    hi = glm::max(hi, v);
+  }
+  const int walkable = eng::NavMesh::GetAreaFromName("Walkable");
+  const uint32_t mask = walkable >= 0 ? 1u << walkable : eng::navarea::kAllAreas;
+  const eng::Vec3 at = transform()->position();
+  const eng::Vec3 probe(std::clamp(at.x, lo.x, hi.x), hi.y, std::clamp(at.z, lo.z, hi.z));
+  const auto hit = eng::NavMesh::SamplePosition(probe, glm::length(hi - lo) + 1.0f, mask);
+  if (!hit) return false;
+  const eng::Vec3 to = hit->position + eng::Vec3(0.0f, 0.1f, 0.0f);
+  transform()->SetPosition(to);
+  if (eng::RigidBody* rb = Body()) {
+    rb->SetVelocity(eng::Vec3(0.0f));
+    rb->SetAngularVelocity(eng::Vec3(0.0f));
+  }
+  if (eng::NavMeshAgent* agent = isBot ? Agent() : nullptr; agent && agent->isActiveAndEnabled()) agent->Warp(to);
+  eng::log::Info("PlayerState: '{}' may not die and left the stage; put back at ({:.1f}, {:.1f}, {:.1f})",
+                 gameObject()->name(), to.x, to.y, to.z);
+  MatchTrace::Emit("put_back", {{"name", gameObject()->name()}, {"position", {to.x, to.y, to.z}}});
+  return true;
+}
+
 void PlayerState::Update() {
+  if (!isDisabled && transform()->position().y < kEndlessFallDepth) {
+    // Past every kill zone: a character that may not die comes back, any other dies of the fall.
+    if (isInvincible)
+      PutBackOnStage();
+    else
+      DisablePlayer(DeathCause::Fall, nullptr, KillEffect::fall, nullptr);
+    if (isDisabled) return;
+  }
   if (ArenaRulesApply()) HandlePowerUps(eng::Time::deltaTime());
   bool found =
       eng::NavMesh::SamplePosition(transform()->position(), isBot ? 0.3f : 1.0f, eng::navarea::kAllAreas).has_value();

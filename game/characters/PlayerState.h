@@ -110,6 +110,8 @@ class PlayerState : public eng::Component {
   bool isRagdoll = false;
   /// Set by a burn or laser death.
   bool isBurning = false;
+  /// The kill of this character's death has been credited (one kill, one score and one growth).
+  bool killCredited = false;
   /// Copy of the animator parameter "SpeedMult".
   float speedMult = 1.0f;
   /// Hits are ignored while false.
@@ -169,6 +171,12 @@ class PlayerState : public eng::Component {
   void BecomeInvincible();
   /// Credits a kill of `victim` (the regular rules, or the arena rules when they apply).
   void Grow(PlayerState* victim);
+  /// Puts a character that may not die but left the stage (fell through a kill zone, or below the lowest one)
+  /// back on the nearest walkable point of the stage, standing still. False when the stage has no such point.
+  bool PutBackOnStage();
+  /// Credits this character's death to `killer` (its growth, and score + 1 unless `withScore` is false), once
+  /// per death whichever trap, trail or death step reports it.
+  void CreditKill(PlayerState* killer, bool withScore = true);
   /// Arena respawn of the player: adds `timesToGrow` to the growth count and grows toward it.
   void GrowOnDemand(int timesToGrow);
   /// Arena respawn of a bot and revive of the player: half the growth of `playerState`, applied at once.

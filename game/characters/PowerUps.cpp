@@ -54,10 +54,7 @@ void FireTrail::OnTriggerEnter(eng::Collider& other) {
   if (victim == origin.get()) return;
   victim->isRagdoll = true;
   if (victim->powerUpState.isFast || victim->isFireProof) return;
-  if (PlayerState* layer = origin.get()) {
-    layer->score = layer->score.Value() + 1;
-    layer->Grow(victim);
-  }
+  victim->CreditKill(origin.get());
   if (!GameLogic::Data().DebugBoolSettings()["NoBlood"] && victim->bloodVfx)
     eng::Instantiate(victim->bloodVfx, victim->transform()->position() + eng::Vec3(0, 0.5f, 0), eng::Quat(1, 0, 0, 0));
   victim->DisablePlayer(DeathCause::Burned, trapType);

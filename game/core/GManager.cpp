@@ -576,6 +576,7 @@ void GManager::SubscribeScores() {
 }
 
 void GManager::LevelStarted() {
+  MatchTrace::Emit("go", {{"remaining", GameLogic::remainingPlayer}});
   StartAi();
   if (DataHolder::Instance && DataHolder::Instance->gameMode == GameMode::Arena && OnBoardingController::ClearedOB())
     arenaTimerCoro = StartRoutine(ArenaTimer());

@@ -134,6 +134,9 @@ class GManager : public eng::Component {
   float debug_TimeBetweenDeaths = 0.2f;                      ///< delay of the debug double kill
   bool gameOver = false;                                     ///< the local player's loss is being shown
   bool matchEnded = false;                                   ///< GameEnd has ended this scene's match
+  /// The local player's placement, fixed at its death (the characters still in then, itself included); -1 while
+  /// it lives. Bots that outlive it place above it.
+  int playerPlacement = -1;
   bool canClickRVButton = true;                              ///< the revive control may be used
   bool reviveBtnClicked = false;                             ///< a revive video is being shown
   bool sendMissionFailed = false;                            ///< the loss has already been reported

@@ -96,6 +96,7 @@ eng::Routine GManager::OnPlayerDeathHelper(GameEvents::PlayerDeath evnt) {
   }
 
   if (!victim->IsBot()) {
+    playerPlacement = GameLogic::remainingPlayer;
     MatchTrace::Emit("death", {{"victim", TraceName(victim)},
                                {"cause", std::string(EnumName(evnt.deathCause))},
                                {"killer", killer ? nlohmann::json(TraceName(killer)) : nlohmann::json(nullptr)},
@@ -112,8 +113,11 @@ eng::Routine GManager::OnPlayerDeathHelper(GameEvents::PlayerDeath evnt) {
     co_return;
   }
 
-  // A bot's placement is the number of characters still in before its death.
-  AddPlacement(victim, GameLogic::remainingPlayer, false);
+  // A bot's placement is the number of characters still in before its death; a local player already out of the
+  // match (its loss being shown) is no longer one of them, so every place is given once.
+  PlayerState* local = LocalPlayer();
+  const bool playerOut = local && local->isDisabled;
+  AddPlacement(victim, GameLogic::remainingPlayer - (playerOut ? 1 : 0), false);
   GameLogic::remainingPlayer -= 1;
   const int remaining = GameLogic::remainingPlayer;
   MatchTrace::Emit("death", {{"victim", TraceName(victim)},
@@ -130,18 +134,20 @@ eng::Routine GManager::OnPlayerDeathHelper(GameEvents::PlayerDeath evnt) {
     const float maxFov = arena ? data.DebugArenaSettings()["MaxFOV"] : data.DebugFloatSettings()["MaxFOV"];
     const float inc = arena ? data.DebugArenaSettings()["FOVIncrement"] : data.DebugFloatSettings()["FOVIncrement"];
     const float current = CurrentFieldOfView();
-    PlayerState* local = LocalPlayer() ? LocalPlayer() : Player.get();
-    if (maxFov > current && killer && killer == local && remaining >= 2)
+    PlayerState* localOrPlayer = local ? local : Player.get();
+    if (maxFov > current && killer && killer == localOrPlayer && remaining >= 2)
       StartRoutine(GameLogic::LerpFieldOfView(current, current + inc, 0.5f));
   }
 
   const bool cleared = OnBoardingController::ClearedOB();
   if (remaining == 2 && !cleared) HandleFinalTutorialStage();
 
-  if (remaining == 1 && (cleared || tutorialStage == TutorialStage::BossStage)) {
+  // A match already lost (the local player is down, its loss being shown) starts no win sequence.
+  const bool lost = gameOver || playerOut;
+  if (remaining == 1 && (cleared || tutorialStage == TutorialStage::BossStage) && !lost) {
     _win = true;
     eng::log::Debug("<color=blue> Player Won</color>");
-    if (PlayerState* local = LocalPlayer()) local->SetTopSpeed(0.0f);
+    if (local) local->SetTopSpeed(0.0f);
     if (PlayerState* p = Player.get()) p->SetTopSpeed(0.0f);
     SetShown(joyStick.get(), false);
     if (eng::AudioSource* s = sfxWin.get()) s->Play();
@@ -153,6 +159,11 @@ eng::Routine GManager::OnPlayerDeathHelper(GameEvents::PlayerDeath evnt) {
 
 void GManager::HandlePlayerDeath(GameEvents::PlayerDeath deathEvent) {
   // Arena respawns and arena ends are decided by the arena members; a regular loss follows.
+  if (_win) {
+    // The match was decided as a win (its camera is running) before this death: it stays a win.
+    eng::log::Info("GManager: the player died after the match was won; the win stands");
+    return;
+  }
   eng::log::Debug("<color=blue> Player Died</color>");
   for (PlayerState* p : GameLogic::currentPlayers.Players())
     if (p->IsBot() && !p->isDisabled && p->AiMove()) p->AiMove()->PauseAi();
@@ -184,7 +195,8 @@ void GManager::ContinueToGameEnd(bool win, DeathCause deathCause) {
     if (p->IsBot() && !p->isDisabled && p->playerFlag) p->playerFlag->gameObject()->SetActive(false);
   // The local player's placement is the number of characters still in, itself included.
   PlayerState* local = LocalPlayer();
-  AddPlacement(local, GameLogic::remainingPlayer, Player && !Player->IsBot());
+  AddPlacement(local, playerPlacement >= 0 ? playerPlacement : GameLogic::remainingPlayer,
+               Player && !Player->IsBot());
   eng::Time::SetTimeScale(1.0f);
   GameEnd(false, deathCause);
 }

@@ -65,6 +65,11 @@ eng::Routine KillZone::KillRoutine(eng::Ref<eng::Collider> other) {
   if (player->isBot) {
     if (eng::NavMesh::SamplePosition(transform()->position(), kBotSpareDistance, AiTarn::WalkableMask())) co_return;
   }
+  // A character that may not die (the player during the tutorial boss's entrance, say) would fall for ever.
+  if (player->isInvincible && !player->isDisabled) {
+    player->PutBackOnStage();
+    co_return;
+  }
   player->DisablePlayer(CauseFor(effect), c, effect, spawnHeight.get());
 }
 

@@ -28,10 +28,7 @@ DeathCause TrapDeathCause(TrapTypes trapType) {
 void KillByTrap(PlayerState& victim, TrapTypes trapType) {
   victim.isRagdoll = true;
   // The character that knocked the victim into the trap gets the kill.
-  if (PlayerState* killer = victim.attacker.get()) {
-    killer->score.Set(killer->score.Value() + 1);
-    killer->Grow(&victim);
-  }
+  victim.CreditKill(victim.attacker.get());
   if (!GameLogic::Data().DebugBoolSettings()["NoBlood"] && victim.bloodVfx)
     eng::Instantiate(victim.bloodVfx, victim.transform()->position() + eng::Vec3(0.0f, 0.5f, 0.0f), eng::Identity());
   victim.DisablePlayer(TrapDeathCause(trapType), trapType);

@@ -404,6 +404,65 @@ TEST_F(AiControllerTest, PredictionReportsAKnockbackIntoATrap) {
   EXPECT_LT(reports[0].travelTime, 0.6f);
 }
 
+TEST_F(AiControllerTest, PredictionFindsATrapWhoseColliderHangsUnderIt) {
+  // Knives, blades, paws, hammers, presses and lasers keep their collider on a child of the trap's object.
+  std::vector<GameEvents::LastKillAboutToHappen> reports;
+  auto sub =
+      GameEvents::Receive<GameEvents::LastKillAboutToHappen>().Subscribe([&](const auto& e) { reports.push_back(e); });
+  eng::GameObject* knife = eng::GameObject::Create("Knife");
+  knife->transform()->SetPosition({3, 1, 0});
+  eng::GameObject* edge = eng::GameObject::Create("Edge", knife->transform());
+  edge->transform()->SetLocalPosition({0, 0, 0});
+  auto* box = edge->AddComponent<eng::BoxCollider>();
+  box->SetSize({1, 2, 4});
+  box->SetTrigger(true);
+  auto* trap = knife->AddComponent<Trap>();
+  trap->col = box;
+  trap->isDeadly = false;
+  PlayerState* bot = MakeBot("Bot", {-2, 0, 0});
+  Frames(2);
+  GameLogic::gameRunning = true;
+  bot->AiMove()->state = AiState::Stand;
+  bot->AiMove()->Init();
+  GameEvents::Publish(GameEvents::PredictLastKill{});
+  bot->AiMove()->GetHit({12, 0, 0}, nullptr);
+  Frames(3);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].possibleVictim.get(), bot);
+}
+
+TEST_F(AiControllerTest, AKnockbackEndingOverTheVoidIsTheHittersKill) {
+  std::vector<GameEvents::PlayerDeath> deaths;
+  auto sub = GameEvents::Receive<GameEvents::PlayerDeath>().Subscribe([&](const auto& d) { deaths.push_back(d); });
+  PlayerState* hitter = MakeBot("Hitter", {0, 0, 0});
+  PlayerState* bot = MakeBot("Flown", {40, 3, 0});  // carried past the floor, over the void's kill zone
+  bot->Body()->SetUseGravity(false);
+  Frames(2);
+  GameLogic::gameRunning = true;
+  bot->attacker = hitter;
+  bot->isHit = true;
+  bot->AiMove()->RestartAi();  // the knockback ends (the body came to rest, or the stuck rule fired)
+  ASSERT_TRUE(bot->isDisabled);
+  ASSERT_EQ(deaths.size(), 1u);
+  EXPECT_EQ(deaths[0].deathCause, DeathCause::Fall);
+  EXPECT_EQ(deaths[0].killer.get(), hitter);
+  EXPECT_EQ(hitter->score.Value(), 1);
+  EXPECT_EQ(hitter->timesGrown, 1);
+}
+
+TEST_F(AiControllerTest, AKnockbackEndingOnTheFloorForgetsTheHitter) {
+  PlayerState* hitter = MakeBot("Hitter", {5, 0, 0});
+  PlayerState* bot = MakeBot("Landed", {0, 0, 0});
+  Frames(2);
+  GameLogic::gameRunning = true;
+  bot->attacker = hitter;
+  bot->isHit = true;
+  bot->AiMove()->RestartAi();
+  EXPECT_FALSE(bot->isDisabled);
+  EXPECT_EQ(bot->attacker.get(), nullptr);
+  EXPECT_FALSE(bot->isHit);
+}
+
 TEST_F(AiControllerTest, TutorialBotsCircleBehindTheirOrbitingSpawnPoints) {
   eng::GameObject* stage = eng::GameObject::Create("TutorialStage");
   auto* refs = stage->AddComponent<OBStageRefs>();

@@ -222,6 +222,25 @@ TEST_F(LocomotionTest, IdleCharacterIsHeldInPlaceAndTurnsWhereItRuns) {
   EXPECT_NEAR(eng::Distance(player->transform()->position(), at), 0, 1e-3f);
 }
 
+TEST_F(LocomotionTest, SwitchingTheLocomotionOffStopsARunningCharacter) {
+  // A scripted scene (the tutorial boss's entrance) takes the character over while it runs: it must not slide
+  // on with the last joystick velocity.
+  Floor(true);
+  CameraPitched(0);
+  PlayerState* player = Spawn(false, eng::Vec3(0, 0.05f, 0));
+  Frames(2);
+  player->move->OnJoystickMoved(eng::Vec2(1, 0), 1);
+  Frames(5);
+  ASSERT_GT(player->Body()->velocity().x, 1.0f);
+  player->move->SetEnabled(false);
+  const eng::Vec3 v = player->Body()->velocity();
+  EXPECT_NEAR(glm::length(eng::Vec3(v.x, 0, v.z)), 0, 1e-5f);
+  const eng::Vec3 at = player->transform()->position();
+  Frames(30);
+  const eng::Vec3 moved = player->transform()->position() - at;
+  EXPECT_LT(glm::length(eng::Vec3(moved.x, 0, moved.z)), 0.05f);
+}
+
 }  // namespace
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/render/Camera.h"
 #include "game/bots/AiController.h"
@@ -173,6 +174,53 @@ TEST_F(DeathsTest, RegularLossPlacesThePlayerAndTheSurvivors) {
             (std::vector<Placement>{{"Player", 4}, {"Bot5", 3}, {"Bot6", 2}, {"Bot7", 1}}));
   EXPECT_EQ(Trace("match_end").size(), 1u);
   EXPECT_EQ(wins, 0);
+}
+
+TEST_F(DeathsTest, ALossIsNotFollowedByAWinWhenTheLastBotFalls) {
+  StartMatch(2);
+  int wonLines = 0;
+  const int listener = eng::log::AddListener(eng::log::Level::Debug, [&](eng::log::Level, const std::string& line) {
+    if (line.find("Player Won") != std::string::npos) ++wonLines;
+  });
+  Kill(bots[0]);
+  Kill(player, bots[1]);
+  Kill(bots[1]);  // the last bot falls while the loss camera runs
+  Seconds(4.0);
+  eng::log::RemoveListener(listener);
+  EXPECT_EQ(wonLines, 0) << "no win sequence over a loss";
+  EXPECT_FALSE(manager->_win);
+  EXPECT_EQ(wins, 0);
+  ASSERT_EQ(failCauses.size(), 1u);
+  const auto ends = Trace("match_end");
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0]["win"], false);
+}
+
+TEST_F(DeathsTest, AWinStandsWhenThePlayerDiesDuringItsCamera) {
+  StartMatch(1);
+  Kill(bots[0], player);
+  ASSERT_TRUE(manager->_win);
+  Kill(player);
+  Seconds(5.0);
+  EXPECT_TRUE(manager->_win);
+  EXPECT_EQ(wins, 1);
+  EXPECT_TRUE(failCauses.empty());
+  EXPECT_EQ(Placements(), (std::vector<Placement>{{"Bot1", 2}, {"Player", 1}}));
+}
+
+TEST_F(DeathsTest, EveryPlaceIsGivenOnceWhenBotsDieAfterALoss) {
+  StartMatch(5);
+  Kill(bots[0]);
+  Kill(player, bots[4]);  // five still in with the player: it is fifth
+  Kill(bots[1]);          // these two outlive the player
+  Kill(bots[2]);
+  Seconds(4.0);
+  EXPECT_EQ(Placements(), (std::vector<Placement>{{"Bot1", 6},
+                                                  {"Bot2", 4},
+                                                  {"Bot3", 3},
+                                                  {"Player", 5},
+                                                  {"Bot4", 2},
+                                                  {"Bot5", 1}}));
 }
 
 TEST_F(DeathsTest, TheTutorialEndsWithABossWhenTwoAreLeft) {

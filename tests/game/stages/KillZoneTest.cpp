@@ -61,6 +61,38 @@ TEST_F(KillZoneTest, ZoneObjectCarriesTheTagFromItsFirstFrame) {
   EXPECT_EQ(zone->gameObject()->tag(), "Killzone") << "the zone tags itself on its first frame";
 }
 
+TEST_F(KillZoneTest, ACharacterThatMayNotDieIsPutBackOnTheStage) {
+  BuildFloor();
+  Pool(KillEffect::fall);
+  PlayerState* p = MakeCharacter("Player", {0, 0, 0}, false);
+  Frames(2);
+  p->isInvincible = true;
+  p->transform()->SetPosition({30, -1, 0});  // over the void beside the floor, falling into the zone
+  Seconds(1.0);
+  EXPECT_FALSE(p->isDisabled);
+  EXPECT_TRUE(deaths.empty());
+  const eng::Vec3 at = p->transform()->position();
+  EXPECT_NEAR(at.x, bots_test::kFloorHalf, 1.0f) << "the nearest walkable point, at the floor's edge";
+  EXPECT_GT(at.y, -0.5f);
+  ASSERT_FALSE(Trace("put_back").empty());
+}
+
+TEST_F(KillZoneTest, FallingPastEveryZoneEndsTheFall) {
+  BuildFloor();
+  PlayerState* invincible = MakeCharacter("Player", {0, 0, 0}, false);
+  PlayerState* bot = MakeCharacter("Bot", {5, 0, 0}, true);
+  Frames(2);
+  invincible->isInvincible = true;
+  invincible->transform()->SetPosition({60, -29, 0});  // no zone here: only the depth limit
+  bot->transform()->SetPosition({-60, -29, 0});
+  Seconds(1.5);
+  EXPECT_FALSE(invincible->isDisabled);
+  EXPECT_GT(invincible->transform()->position().y, -1.0f) << "back on the floor";
+  EXPECT_TRUE(bot->isDisabled);
+  ASSERT_EQ(deaths.size(), 1u);
+  EXPECT_EQ(deaths[0].deathCause, DeathCause::Fall);
+}
+
 struct EffectCase {
   std::string name;
   KillEffect effect;

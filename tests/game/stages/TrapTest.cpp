@@ -117,7 +117,8 @@ TEST_P(TrapKillTest, KillsWithTheCauseOfItsTypeAndCreditsTheAttacker) {
   EXPECT_EQ(DeathOf(victim)->deathCause, c.cause);
   const bool credited = c.withAttacker;
   EXPECT_EQ(attacker->score.Value(), credited ? 1 : 0);
-  EXPECT_EQ(attacker->timesGrown > grownBefore, credited);
+  // One kill, one growth: the trap credits it, and the burn and laser deaths do not credit it again.
+  EXPECT_EQ(attacker->timesGrown - grownBefore, credited ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
         TrapCase{"NonDeadlyKillsAKnockedBackCharacterAndCredits", TrapTypes::Smash, false, true, true, true,
                  DeathCause::Trap},
         TrapCase{"NonDeadlyLaserKillsAKnockedBackCharacter", TrapTypes::Laser, false, true, true, true,
-                 DeathCause::Lasered}),
+                 DeathCause::Lasered},
+        TrapCase{"DeadlyBurnCreditsTheAttackerOnce", TrapTypes::Burn, true, true, true, true, DeathCause::Burned}),
     [](const ::testing::TestParamInfo<TrapCase>& i) { return i.param.name; });
 
 TEST(TrapRules, DeathCausePerType) {
