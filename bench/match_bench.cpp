@@ -78,7 +78,10 @@ void ResetStatics() {
 /// plays that many matches (pressing play in the lobby itself) and the rig stops at the boot.
 class MatchRig {
  public:
-  explicit MatchRig(int characters, uint64_t seed = 11, int matches = 0, const std::string& trace = "")
+  /// `characters` <= 0 keeps the authored player count; `level` 0 starts from the stored progress (on the fresh
+  /// data folder of every rig: the first launch, with its tutorial).
+  explicit MatchRig(int characters, uint64_t seed = 11, int matches = 0, const std::string& trace = "",
+                    int level = 2)
       : engine_(eng::EngineConfig{seed, kFixedDt}) {
     ResetStatics();
     std::string pattern = (std::filesystem::temp_directory_path() / "plumbo-bench-XXXXXX").string();
@@ -93,10 +96,10 @@ class MatchRig {
     LoadBootContent();
     auto& amount = DebugData::Asset()->DebugFloatSettings()["PlayerAmount"];
     savedAmount_ = amount;
-    amount = static_cast<float>(characters);
+    if (characters > 0) amount = static_cast<float>(characters);
     AutomationOptions opts;
     opts.autoplay = true;
-    opts.level = 2;
+    opts.level = level;
     opts.matches = matches;
     opts.tracePath = trace;
     if (StartAutomation(engine_, opts, dir_.string()) != 0) throw std::runtime_error("automation did not start");
@@ -234,6 +237,158 @@ int Soak(int matches, uint64_t seed, const std::string& trace) {
   return ended == matches ? code : 1;
 }
 
+/// How autoplayed matches play, read from their trace events: deaths before "go", unhit walks into hazards,
+/// credited knock-offs, growth without kills, placements, and how long matches last.
+class PlayStats {
+ public:
+  PlayStats() {
+    id_ = MatchTrace::AddListener([this](const std::string& e, const nlohmann::json& f) { OnEvent(e, f); });
+  }
+  ~PlayStats() { Stop(); }
+  /// Stops listening; the counts stay.
+  void Stop() {
+    if (id_) MatchTrace::RemoveListener(id_);
+    id_ = 0;
+  }
+  PlayStats(const PlayStats&) = delete;
+  PlayStats& operator=(const PlayStats&) = delete;
+
+  int finished = 0, deathsBeforeGo = 0, botDeaths = 0, unhitHazardDeaths = 0, knockOffs = 0, knockOffsCredited = 0;
+  int overGrown = 0, badPlacements = 0;
+  std::vector<double> lengths;  // seconds from "go" to the end, per finished match
+
+ private:
+  struct Hit {
+    double t;
+    std::string attacker;
+  };
+  struct Match {
+    double go = -1;
+    int characters = 0;
+    std::vector<int> places;
+    std::map<std::string, std::vector<Hit>> hits;  // by victim
+    std::map<std::string, int> kills, grows;
+    bool ended = false;
+    double length = -1;
+  };
+
+  static double Time() { return eng::Engine::Get().time().time; }
+
+  void OnEvent(const std::string& e, const nlohmann::json& f) {
+    if (e == "match_start") {
+      Close();
+      match_ = Match{};
+      open_ = true;
+      match_.characters = f.value("player_count", 0);
+      return;
+    }
+    if (!open_) return;
+    const double t = Time();
+    if (e == "go") {
+      match_.go = t;
+    } else if (e == "hit") {
+      match_.hits[f.value("victim", "")].push_back({t, f.value("attacker", "")});
+    } else if (e == "grow" && !Complete()) {
+      ++match_.grows[f.value("name", "")];
+    } else if (e == "placement") {
+      match_.places.push_back(f.value("place", 0));
+    } else if (e == "death") {
+      const std::string victim = f.value("victim", "");
+      const std::string killer = f["killer"].is_string() ? f["killer"].get<std::string>() : "";
+      if (!killer.empty()) ++match_.kills[killer];
+      if (match_.go < 0) ++deathsBeforeGo;
+      if (victim == GameLogic::localPlayer) return;
+      ++botDeaths;
+      const Hit* last = nullptr;
+      for (const Hit& h : match_.hits[victim])
+        if (h.t >= t - 3.0 && h.t <= t) last = &h;
+      if (!last) {
+        const std::string cause = f.value("cause", "");
+        if (cause != "Fall") ++unhitHazardDeaths;  // walked, unhit, into a trap or a liquid
+      } else {
+        ++knockOffs;
+        if (killer == last->attacker) ++knockOffsCredited;
+      }
+    } else if (e == "match_end") {
+      match_.ended = true;
+      match_.length = match_.go >= 0 ? t - match_.go : -1;
+    }
+  }
+  /// Every place of the match has been given (the results are final).
+  bool Complete() const { return match_.characters > 0 && static_cast<int>(match_.places.size()) >= match_.characters; }
+  void Close() {
+    if (!open_ || !match_.ended) return;
+    ++finished;
+    if (match_.length >= 0) lengths.push_back(match_.length);
+    for (const auto& [name, n] : match_.grows) {
+      auto it = match_.kills.find(name);
+      if (n > (it == match_.kills.end() ? 0 : it->second)) ++overGrown;
+    }
+    std::vector<int> p = match_.places;
+    std::sort(p.begin(), p.end());
+    bool ok = static_cast<int>(p.size()) == match_.characters;
+    for (size_t i = 0; ok && i < p.size(); ++i) ok = p[i] == static_cast<int>(i) + 1;
+    if (!ok) ++badPlacements;
+    open_ = false;
+  }
+
+ public:
+  /// Forgets the match in progress (the last of a run, cut short when the run quits).
+  void Drop() { open_ = false; }
+
+ private:
+  int id_ = 0;
+  bool open_ = false;
+  Match match_;
+};
+
+/// Runs `rig` until it quits or `gameSeconds` of game time passed; true when it quit by itself.
+bool RunToQuit(MatchRig& rig, double gameSeconds) {
+  const double until = rig.engine().time().time + gameSeconds;
+  while (!rig.engine().quitRequested() && rig.engine().time().time < until) rig.engine().Frame(kDt);
+  return rig.engine().quitRequested();
+}
+
+/// 60 autoplayed matches from level 1 (three seeds, twenty each) and 100 first launches with their tutorial.
+int Play(int launches) {
+  eng::log::Init("", true);
+  // A match is counted once the next one starts (its results are final by then), so each seed plays one more.
+  auto stats = std::make_unique<PlayStats>();
+  for (uint64_t seed : {1u, 2u, 3u}) {
+    MatchRig rig(0, seed, 21, "", 1);
+    if (!RunToQuit(rig, 21 * 600.0)) std::printf("seed %llu: the matches did not end\n", (unsigned long long)seed);
+    stats->Drop();
+  }
+  stats->Stop();
+  const PlayStats& st = *stats;
+  int ended = 0;
+  std::string stuck;
+  for (int seed = 1; seed <= launches; ++seed) {
+    MatchRig rig(0, static_cast<uint64_t>(seed), 1, "", 0);
+    if (RunToQuit(rig, 600.0))
+      ++ended;
+    else
+      stuck += " " + std::to_string(seed);
+  }
+  std::vector<double> l = st.lengths;
+  std::sort(l.begin(), l.end());
+  const double median = l.empty() ? 0 : (l.size() % 2 ? l[l.size() / 2] : (l[l.size() / 2 - 1] + l[l.size() / 2]) / 2);
+  const double quick = l.empty() ? 0 : 100.0 * static_cast<double>(std::count_if(l.begin(), l.end(), [](double d) {
+                                                   return d <= 10.0;
+                                                 })) / static_cast<double>(l.size());
+  auto pct = [](int a, int b) { return b > 0 ? 100.0 * a / b : 0.0; };
+  std::printf("INFO play_matches %d finished, %d bot deaths, %zu timed\n", st.finished, st.botDeaths, l.size());
+  std::printf("GOAL first_launches_ended %d >= %d%s%s\n", ended, launches, stuck.empty() ? "" : " stuck:", stuck.c_str());
+  std::printf("GOAL deaths_before_go %d <= 0\n", st.deathsBeforeGo);
+  std::printf("GOAL unhit_hazard_deaths_pct %.1f <= 5\n", pct(st.unhitHazardDeaths, st.botDeaths));
+  std::printf("GOAL knockoffs_credited_pct %.1f >= 95\n", pct(st.knockOffsCredited, st.knockOffs));
+  std::printf("GOAL grew_more_than_killed %d <= 0\n", st.overGrown);
+  std::printf("GOAL bad_placements %d <= 0\n", st.badPlacements);
+  std::printf("GOAL median_match_seconds %.1f >= 30\n", median);
+  std::printf("GOAL matches_within_10s_pct %.1f <= 10\n", quick);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -247,6 +402,9 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--trace") == 0) trace = argv[i + 1];
   }
   if (soak > 0) return Soak(soak, seed, trace);
+  // match_bench --play [N]: only the play goals (N first launches, 100 by default).
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--play") == 0) return Play(i + 1 < argc ? std::max(1, std::atoi(argv[i + 1])) : 100);
   eng::log::Init("", true);
   benchmark::Initialize(&argc, argv);
   Collector reporter;
@@ -263,5 +421,5 @@ int main(int argc, char** argv) {
   // A frame of 1/60 s holds kDt / kFixedDt fixed steps on average.
   if (frame > 0 && step > 0) std::printf("GOAL frame_vs_physics %.2f <= 2.0\n", frame / (step * kDt / kFixedDt));
   if (frame > 0) std::printf("INFO frame_30_share_of_3.33ms %.3f (goal <= 0.25)\n", frame / 0.00333);
-  return 0;
+  return Play(100);
 }
