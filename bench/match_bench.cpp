@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -256,6 +257,25 @@ class PlayStats {
   int finished = 0, deathsBeforeGo = 0, botDeaths = 0, unhitHazardDeaths = 0, knockOffs = 0, knockOffsCredited = 0;
   int overGrown = 0, badPlacements = 0;
   std::vector<double> lengths;  // seconds from "go" to the end, per finished match
+  std::vector<double> knockbacks;  // horizontal distance a hit bot travelled before it stood again or died
+
+  /// Once a frame: ends the flights of bots that stand again after a hit.
+  void Poll() {
+    for (auto it = flights_.begin(); it != flights_.end();) {
+      PlayerState* p = it->second.who.get();
+      if (!p) {
+        it = flights_.erase(it);
+        continue;
+      }
+      if (!p->isHit || p->isDisabled) {
+        const eng::Vec3 d = p->transform()->position() - it->second.from;
+        knockbacks.push_back(std::sqrt(d.x * d.x + d.z * d.z));
+        it = flights_.erase(it);
+        continue;
+      }
+      ++it;
+    }
+  }
 
  private:
   struct Hit {
@@ -287,7 +307,11 @@ class PlayStats {
     if (e == "go") {
       match_.go = t;
     } else if (e == "hit") {
-      match_.hits[f.value("victim", "")].push_back({t, f.value("attacker", "")});
+      const std::string victim = f.value("victim", "");
+      match_.hits[victim].push_back({t, f.value("attacker", "")});
+      for (PlayerState* p : GameLogic::currentPlayers.Players())
+        if (p->IsBot() && p->gameObject()->name() == victim && !flights_.count(p))
+          flights_[p] = {eng::Ref<PlayerState>(p), p->transform()->position(), false};
     } else if (e == "grow" && !Complete()) {
       ++match_.grows[f.value("name", "")];
     } else if (e == "placement") {
@@ -337,16 +361,31 @@ class PlayStats {
   void Drop() { open_ = false; }
 
  private:
+  struct Flight {
+    eng::Ref<PlayerState> who;
+    eng::Vec3 from;
+    bool unused;
+  };
   int id_ = 0;
   bool open_ = false;
   Match match_;
+  std::map<PlayerState*, Flight> flights_;
 };
 
 /// Runs `rig` until it quits or `gameSeconds` of game time passed; true when it quit by itself.
-bool RunToQuit(MatchRig& rig, double gameSeconds) {
+bool RunToQuit(MatchRig& rig, double gameSeconds, PlayStats* stats = nullptr) {
   const double until = rig.engine().time().time + gameSeconds;
-  while (!rig.engine().quitRequested() && rig.engine().time().time < until) rig.engine().Frame(kDt);
+  while (!rig.engine().quitRequested() && rig.engine().time().time < until) {
+    rig.engine().Frame(kDt);
+    if (stats) stats->Poll();
+  }
   return rig.engine().quitRequested();
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 /// 60 autoplayed matches from level 1 (three seeds, twenty each) and 100 first launches with their tutorial.
@@ -356,7 +395,7 @@ int Play(int launches) {
   auto stats = std::make_unique<PlayStats>();
   for (uint64_t seed : {1u, 2u, 3u}) {
     MatchRig rig(0, seed, 21, "", 1);
-    if (!RunToQuit(rig, 21 * 600.0)) std::printf("seed %llu: the matches did not end\n", (unsigned long long)seed);
+    if (!RunToQuit(rig, 21 * 600.0, stats.get())) std::printf("seed %llu: the matches did not end\n", (unsigned long long)seed);
     stats->Drop();
   }
   stats->Stop();
@@ -372,7 +411,7 @@ int Play(int launches) {
   }
   std::vector<double> l = st.lengths;
   std::sort(l.begin(), l.end());
-  const double median = l.empty() ? 0 : (l.size() % 2 ? l[l.size() / 2] : (l[l.size() / 2 - 1] + l[l.size() / 2]) / 2);
+  const double median = Median(l);
   const double quick = l.empty() ? 0 : 100.0 * static_cast<double>(std::count_if(l.begin(), l.end(), [](double d) {
                                                    return d <= 10.0;
                                                  })) / static_cast<double>(l.size());
@@ -386,6 +425,8 @@ int Play(int launches) {
   std::printf("GOAL bad_placements %d <= 0\n", st.badPlacements);
   std::printf("GOAL median_match_seconds %.1f >= 30\n", median);
   std::printf("GOAL matches_within_10s_pct %.1f <= 10\n", quick);
+  std::printf("INFO knockback_median_units %.2f over %zu knockbacks of bots (aim: 2 to 4)\n",
+              Median(st.knockbacks), st.knockbacks.size());
   return 0;
 }
 
