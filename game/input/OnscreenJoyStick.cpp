@@ -9,6 +9,7 @@
 #include "engine/ui/EventSystem.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameLogic.h"
+#include "game/input/KeyboardControllerStick.h"
 #include "game/screens/HudEffects.h"
 
 void OnscreenJoyStick::Start() {
@@ -165,6 +166,8 @@ eng::GameObject* BuildJoystick(eng::Transform* canvas) {
   stick->Knob = knob;
   stick->rectTrans = rootRt;
   stick->joystickTrans = visRt;
+  // The arrow keys, W A S D and a game controller steer through the same joystick, shown and hidden with it.
+  root->AddComponent<KeyboardControllerStick>()->joystick = stick;
   // First under the canvas, so the match display's overlays (pause, results) are drawn over it.
   root->transform()->SetSiblingIndex(0);
   root->SetActive(false);

@@ -82,5 +82,6 @@ class OnscreenJoyStick : public eng::Component {
 };
 
 /// Builds the joystick under the match canvas: a full-screen touch surface, the base ring and the knob. The
-/// returned object is the one the match manager shows and hides (its OnscreenJoyStick is on it); it starts hidden.
+/// returned object is the one the match manager shows and hides (its OnscreenJoyStick is on it, with the
+/// KeyboardControllerStick that steers it from the keys and a controller); it starts hidden.
 eng::GameObject* BuildJoystick(eng::Transform* canvas);
