@@ -10,8 +10,8 @@
 #include "engine/render/SdlWindowBackend.h"
 #include "engine/ui/Showcase.h"
 #include "game/automation/AutomationFlags.h"
-#include "game/core/BootScene.h"
-#include "game/core/MatchScene.h"
+#include "game/match/BootScene.h"
+#include "game/match/MatchScene.h"
 
 namespace {
 

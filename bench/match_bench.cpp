@@ -6,7 +6,6 @@
 // results) and compares the resident memory at the end with the one after the first match.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,18 +26,18 @@
 #include "engine/platform/PlayerPrefs.h"
 #include "game/analytics/ABTestController.h"
 #include "game/automation/AutomationFlags.h"
-#include "game/automation/MatchTrace.h"
 #include "game/bots/AiController.h"
 #include "game/characters/Movement.h"
 #include "game/characters/PlayerState.h"
-#include "game/core/BootScene.h"
 #include "game/core/DataHolder.h"
 #include "game/core/DebugData.h"
-#include "game/core/GManager.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameLogic.h"
-#include "game/core/LoadingScreen.h"
-#include "game/core/MatchScene.h"
+#include "game/core/MatchTrace.h"
+#include "game/match/BootScene.h"
+#include "game/match/GManager.h"
+#include "game/match/LoadingScreen.h"
+#include "game/match/MatchScene.h"
 #include "game/publishing/VelkServices.h"
 #include "game/publishing/VelkWrapper.h"
 
@@ -81,8 +80,7 @@ class MatchRig {
  public:
   /// `characters` <= 0 keeps the authored player count; `level` 0 starts from the stored progress (on the fresh
   /// data folder of every rig: the first launch, with its tutorial).
-  explicit MatchRig(int characters, uint64_t seed = 11, int matches = 0, const std::string& trace = "",
-                    int level = 2)
+  explicit MatchRig(int characters, uint64_t seed = 11, int matches = 0, const std::string& trace = "", int level = 2)
       : engine_(eng::EngineConfig{seed, kFixedDt}) {
     ResetStatics();
     std::string pattern = (std::filesystem::temp_directory_path() / "plumbo-bench-XXXXXX").string();
@@ -204,8 +202,8 @@ int Soak(int matches, uint64_t seed, const std::string& trace) {
     const double rss = ResidentBytes();
     if (ended == 1) afterFirst = rss;
     if (ended == 1 || ended % 10 == 0)
-      std::printf("match %d of %d: game time %.0f s, resident %.1f MB\n", ended, matches,
-                  rig.engine().time().time, rss / 1e6);
+      std::printf("match %d of %d: game time %.0f s, resident %.1f MB\n", ended, matches, rig.engine().time().time,
+                  rss / 1e6);
     std::fflush(stdout);
     lastEnd = rig.engine().time().time;
   });
@@ -256,7 +254,7 @@ class PlayStats {
 
   int finished = 0, deathsBeforeGo = 0, botDeaths = 0, unhitHazardDeaths = 0, knockOffs = 0, knockOffsCredited = 0;
   int overGrown = 0, badPlacements = 0;
-  std::vector<double> lengths;  // seconds from "go" to the end, per finished match
+  std::vector<double> lengths;     // seconds from "go" to the end, per finished match
   std::vector<double> knockbacks;  // horizontal distance a hit bot travelled before it stood again or died
 
   /// Once a frame: ends the flights of bots that stand again after a hit.
@@ -395,7 +393,8 @@ int Play(int launches) {
   auto stats = std::make_unique<PlayStats>();
   for (uint64_t seed : {1u, 2u, 3u}) {
     MatchRig rig(0, seed, 21, "", 1);
-    if (!RunToQuit(rig, 21 * 600.0, stats.get())) std::printf("seed %llu: the matches did not end\n", (unsigned long long)seed);
+    if (!RunToQuit(rig, 21 * 600.0, stats.get()))
+      std::printf("seed %llu: the matches did not end\n", (unsigned long long)seed);
     stats->Drop();
   }
   stats->Stop();
@@ -412,12 +411,14 @@ int Play(int launches) {
   std::vector<double> l = st.lengths;
   std::sort(l.begin(), l.end());
   const double median = Median(l);
-  const double quick = l.empty() ? 0 : 100.0 * static_cast<double>(std::count_if(l.begin(), l.end(), [](double d) {
-                                                   return d <= 10.0;
-                                                 })) / static_cast<double>(l.size());
+  const double quick =
+      l.empty() ? 0
+                : 100.0 * static_cast<double>(std::count_if(l.begin(), l.end(), [](double d) { return d <= 10.0; })) /
+                      static_cast<double>(l.size());
   auto pct = [](int a, int b) { return b > 0 ? 100.0 * a / b : 0.0; };
   std::printf("INFO play_matches %d finished, %d bot deaths, %zu timed\n", st.finished, st.botDeaths, l.size());
-  std::printf("GOAL first_launches_ended %d >= %d%s%s\n", ended, launches, stuck.empty() ? "" : " stuck:", stuck.c_str());
+  std::printf("GOAL first_launches_ended %d >= %d%s%s\n", ended, launches,
+              stuck.empty() ? "" : " stuck:", stuck.c_str());
   std::printf("GOAL deaths_before_go %d <= 0\n", st.deathsBeforeGo);
   std::printf("GOAL unhit_hazard_deaths_pct %.1f <= 5\n", pct(st.unhitHazardDeaths, st.botDeaths));
   std::printf("GOAL knockoffs_credited_pct %.1f >= 95\n", pct(st.knockOffsCredited, st.knockOffs));
@@ -425,8 +426,8 @@ int Play(int launches) {
   std::printf("GOAL bad_placements %d <= 0\n", st.badPlacements);
   std::printf("GOAL median_match_seconds %.1f >= 30\n", median);
   std::printf("GOAL matches_within_10s_pct %.1f <= 10\n", quick);
-  std::printf("INFO knockback_median_units %.2f over %zu knockbacks of bots (aim: 2 to 4)\n",
-              Median(st.knockbacks), st.knockbacks.size());
+  std::printf("INFO knockback_median_units %.2f over %zu knockbacks of bots (aim: 2 to 4)\n", Median(st.knockbacks),
+              st.knockbacks.size());
   return 0;
 }
 

@@ -111,6 +111,18 @@ void AbTestService::Reset() {
 
 // ---------------------------------------------------------------- ABTestController
 
+namespace {
+
+/// The facade's configuration step starts the request of the first controller.
+const bool kExperimentsHooked = (
+    VelkWrapper::startExperiments =
+        [] {
+          if (ABTestController* ab = ABTestController::Instance.get()) ab->ABTestInitialize();
+        },
+    true);
+
+}  // namespace
+
 void ABTestController::Awake() {
   if (!Instance) Instance = this;
 }

@@ -13,7 +13,7 @@
 #include "engine/platform/PlayerPrefs.h"
 #include "game/core/DataHolder.h"
 #include "game/core/Enums.h"
-#include "game/core/GManager.h"
+#include "game/core/MatchServices.h"
 #include "game/publishing/VelkWrapper.h"
 
 namespace {
@@ -27,8 +27,8 @@ std::pair<std::string, std::string> Pieces(const std::string& formatted) {
 }
 
 bool InTutorial() {
-  GManager* gm = GManager::Instance.get();
-  return gm && gm->tutorialStage != TutorialStage::NotTutorial;
+  MatchServices* gm = MatchServices::current.get();
+  return gm && gm->GetTutorialStage() != TutorialStage::NotTutorial;
 }
 
 bool InArena() {
@@ -158,13 +158,13 @@ std::string SendDeltaEvent::OutputEvent(const std::string& name, const MissionDa
 // ---------------------------------------------------------------- Analytics
 
 void Analytics::Awake() {
-  subs_.Add(
-      GManager::OnMissionStart.Subscribe([this](std::string name, bool revive) { LogMissionStarted(name, revive); }));
-  subs_.Add(GManager::OnMissionCompleted.Subscribe(
+  subs_.Add(MatchServices::OnMissionStart.Subscribe(
+      [this](std::string name, bool revive) { LogMissionStarted(name, revive); }));
+  subs_.Add(MatchServices::OnMissionCompleted.Subscribe(
       [this](int score, std::string name, bool revive, int heli, int fast, int iron) {
         LogMissionCompleted(score, name, revive, heli, fast, iron);
       }));
-  subs_.Add(GManager::OnMissionFailed.Subscribe(
+  subs_.Add(MatchServices::OnMissionFailed.Subscribe(
       [this](int score, std::string name, std::string death, bool revive, bool rv, int heli, int fast, int iron) {
         LogMissionFailed(score, name, death, revive, rv, heli, fast, iron);
       }));

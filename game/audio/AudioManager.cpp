@@ -5,8 +5,8 @@
 #include "engine/platform/PlayerPrefs.h"
 #include "game/audio/SFXConfig.h"
 #include "game/audio/SoundBank.h"
-#include "game/core/GManager.h"
 #include "game/core/GameLogic.h"
+#include "game/core/MatchServices.h"
 #include "game/publishing/VelkWrapper.h"
 
 namespace {
@@ -33,9 +33,9 @@ void AudioManager::Start() {
   if (!IsMusicOn()) MuteMusic();
   if (!IsEffectsOn()) MuteEffects();
   if (uiSource) {
-    missionSubs_.Add(GManager::OnMissionCompleted.Subscribe(
+    missionSubs_.Add(MatchServices::OnMissionCompleted.Subscribe(
         [](int, std::string, bool, int, int, int) { PlayUiSound("stinger_win"); }));
-    missionSubs_.Add(GManager::OnMissionFailed.Subscribe(
+    missionSubs_.Add(MatchServices::OnMissionFailed.Subscribe(
         [](int, std::string, std::string, bool, bool, int, int, int) { PlayUiSound("stinger_lose"); }));
   }
 }

@@ -16,13 +16,13 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
 #include "game/automation/InputScript.h"
-#include "game/automation/MatchTrace.h"
 #include "game/characters/Movement.h"
 #include "game/characters/PlayerState.h"
 #include "game/core/DataHolder.h"
-#include "game/core/GManager.h"
 #include "game/core/GameLogic.h"
+#include "game/core/MatchTrace.h"
 #include "game/input/OnscreenJoyStick.h"
+#include "game/match/GManager.h"
 #include "game/screens/LobbyView.h"
 #include "game/screens/MatchView.h"
 #include "game/stages/Burn.h"
@@ -362,8 +362,8 @@ void AutoPlayer::Steer(eng::GameObject& player) {
       last_.steer = true;
     } else {
       // With nobody left to chase the character stays where it is (unless the ground there is unsafe).
-      last_ = brain_.Decide(self, rivals, patience == 1 ? AutoPlayBrain::DangerProbe() : &AutoPlayer::SceneDanger,
-                            self);
+      last_ =
+          brain_.Decide(self, rivals, patience == 1 ? AutoPlayBrain::DangerProbe() : &AutoPlayer::SceneDanger, self);
     }
     lastDecision_ = now;
   }

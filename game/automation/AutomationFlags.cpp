@@ -11,10 +11,10 @@
 #include "engine/platform/Content.h"
 #include "game/automation/AutoPlayer.h"
 #include "game/automation/InputScript.h"
-#include "game/automation/MatchTrace.h"
 #include "game/automation/StartProgress.h"
 #include "game/automation/TraceHooks.h"
 #include "game/core/DataHolder.h"
+#include "game/core/MatchTrace.h"
 #include "game/stages/StageData.h"
 
 namespace {

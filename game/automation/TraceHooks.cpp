@@ -5,7 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/PlayerPrefs.h"
-#include "game/automation/MatchTrace.h"
+#include "game/core/MatchTrace.h"
 
 namespace {
 

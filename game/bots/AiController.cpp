@@ -18,7 +18,6 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/RigidBody.h"
 #include "game/audio/SFXConfig.h"
-#include "game/automation/MatchTrace.h"
 #include "game/bots/AiTarn.h"
 #include "game/characters/Attack.h"
 #include "game/characters/MouthChanger.h"
@@ -27,6 +26,7 @@
 #include "game/core/DataHolder.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameLogic.h"
+#include "game/core/MatchTrace.h"
 #include "game/stages/Burn.h"
 #include "game/stages/OnBoardingController.h"
 #include "game/stages/StageData.h"
@@ -78,6 +78,8 @@ eng::Vec3 AiController::Position() const { return transform()->position(); }
 void AiController::Awake() {
   initialPosition = Position();
   rBody = GetComponent<eng::RigidBody>();
+  if (PlayerState* ps = GetComponent<PlayerState>())
+    if (!ps->aiMove) ps->aiMove.Reset(this);
 }
 
 void AiController::Update() {

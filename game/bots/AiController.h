@@ -9,6 +9,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "game/characters/BotBrain.h"
 #include "game/core/Enums.h"
 
 namespace eng {
@@ -23,7 +24,7 @@ class Transform;
 class PlayerState;
 class Trap;
 
-class AiController : public eng::Component {
+class AiController : public BotBrain {
  public:
   /// The bot's state hub; authored on the bot template.
   eng::Ref<PlayerState> playerState;
@@ -80,12 +81,12 @@ class AiController : public eng::Component {
   bool isInTutorialAttackZone = false;
 
   /// The rig's animator; set by PlayerState::Init.
-  eng::Animator* Anim() const;
-  void SetAnim(eng::Animator* animator);
-  eng::NavMeshAgent* Agent() const;
-  eng::BoxCollider* AttackCollider() const;
+  eng::Animator* Anim() const override;
+  void SetAnim(eng::Animator* animator) override;
+  eng::NavMeshAgent* Agent() const override;
+  eng::BoxCollider* AttackCollider() const override;
 
-  /// Remembers the start position and finds the rigid body.
+  /// Remembers the start position, finds the rigid body and becomes its character's aiMove when none is set.
   void Awake() override;
   /// The per-frame rules: first reset to the start position, the stuck rule, "Blend", the speed clamp.
   void Update() override;
@@ -97,7 +98,7 @@ class AiController : public eng::Component {
   void SetState(AiState newState);
   AiState GetState() const { return state; }
   /// A knockback of `direction` (the hit's force) from `player`.
-  void GetHit(eng::Vec3 direction, PlayerState* player);
+  void GetHit(eng::Vec3 direction, PlayerState* player) override;
   /// Stops everything the bot does (the local player lost).
   void PauseAi();
   /// Resumes a paused bot (after a revive) and calls Init again.

@@ -8,12 +8,9 @@
 #include "engine/navigation/NavMesh.h"
 #include "engine/navigation/NavMeshAgent.h"
 #include "game/core/GameLogic.h"
+#include "game/core/NavAreas.h"
 
-uint32_t AiTarn::WalkableMask() {
-  const int area = eng::NavMesh::GetAreaFromName("Walkable");
-  if (area < 0) return 0;
-  return 1u << (static_cast<unsigned>(area) % 32u);
-}
+uint32_t AiTarn::WalkableMask() { return NavAreas::WalkableMask(); }
 
 NavBounds AiTarn::GetNavMeshBounds() {
   const eng::NavMeshTriangulation tri = eng::NavMesh::CalculateTriangulation();

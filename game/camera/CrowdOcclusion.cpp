@@ -5,14 +5,14 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
 #include "game/camera/CrowdController.h"
-#include "game/core/GManager.h"
 #include "game/core/GameLogic.h"
+#include "game/core/MatchServices.h"
 
 void CrowdOcclusion::Start() {
-  if (GManager* gm = GManager::Instance.get()) mainCamera = gm->MainCamera();
+  if (MatchServices* gm = MatchServices::current.get()) mainCamera = gm->MainCamera();
   if (!mainCamera) mainCamera = eng::Camera::main();
   if (mainCamera) cameraStartPos = mainCamera->transform()->position();
-  gameOverSub_ = GManager::OnArenaGameOver.Subscribe([this] { OnArenaGameOver(); });
+  gameOverSub_ = MatchServices::OnArenaGameOver.Subscribe([this] { OnArenaGameOver(); });
 }
 
 void CrowdOcclusion::OnDestroy() { gameOverSub_ = eng::Subscription(); }

@@ -7,11 +7,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "game/audio/Vibrations.h"
-#include "game/automation/MatchTrace.h"
-#include "game/bots/AiController.h"
+#include "game/characters/BotBrain.h"
 #include "game/characters/Movement.h"
 #include "game/characters/PlayerState.h"
 #include "game/core/GameLogic.h"
+#include "game/core/MatchTrace.h"
 
 void Attack::SetState(PlayerState* s) { state_.Reset(s); }
 
@@ -69,7 +69,7 @@ void Attack::PlayerEnter(eng::Collider* other) {
                              {"victim", victim->gameObject()->name()},
                              {"side", info.side},
                              {"force", glm::length(info.force)}});
-    if (AiController* ai = victim->aiMove.get()) ai->GetHit(info.force, owner);
+    if (BotBrain* ai = victim->Brain()) ai->GetHit(info.force, owner);
   } else {
     if (eng::Animator* a = victim->Anim()) a->SetTrigger(info.side);
     Vibrations::LightVibration();

@@ -18,7 +18,7 @@
 #include "game/audio/SFXConfig.h"
 #include "game/characters/Movement.h"
 #include "game/characters/PlayerState.h"
-#include "game/stages/Trap.h"
+#include "game/core/Tags.h"
 
 namespace {
 

@@ -18,21 +18,19 @@
 #include "engine/render/TextMesh.h"
 #include "game/audio/SFXConfig.h"
 #include "game/audio/Vibrations.h"
-#include "game/automation/MatchTrace.h"
-#include "game/bots/AiController.h"
 #include "game/characters/Attack.h"
+#include "game/characters/BotBrain.h"
 #include "game/characters/Movement.h"
 #include "game/characters/PlumboRefs.h"
 #include "game/characters/PlumboSkins.h"
 #include "game/characters/PowerUps.h"
 #include "game/core/DataHolder.h"
-#include "game/core/GManager.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameLogic.h"
+#include "game/core/MatchServices.h"
+#include "game/core/MatchTrace.h"
+#include "game/core/TutorialProgress.h"
 #include "game/input/OnscreenJoyStick.h"
-#include "game/screens/MatchView.h"
-#include "game/screens/PlumboMatchView.h"
-#include "game/stages/OnBoardingController.h"
 
 namespace {
 
@@ -64,7 +62,7 @@ eng::SpriteRenderer* PlayerState::PlayerRing() const { return playerRing.get(); 
 
 eng::Animator* PlayerState::Anim() const {
   if (isBot) {
-    if (AiController* ai = aiMove.get())
+    if (BotBrain* ai = Brain())
       if (eng::Animator* a = ai->Anim()) return a;
   } else if (Movement* m = move.get()) {
     if (eng::Animator* a = m->Anim()) return a;
@@ -72,21 +70,32 @@ eng::Animator* PlayerState::Anim() const {
   return anim_.get();
 }
 
+BotBrain* PlayerState::Brain() const {
+  // The controller in aiMove sits on this character's own object; it is found there as the brain.
+  if (!aiMove) return nullptr;
+  BotBrain* b = brain_.get();
+  if (!b) {
+    b = gameObject()->GetComponent<BotBrain>();
+    brain_.Reset(b);
+  }
+  return b;
+}
+
 eng::RigidBody* PlayerState::Body() const { return gameObject()->GetComponent<eng::RigidBody>(); }
 
 eng::NavMeshAgent* PlayerState::Agent() const {
-  if (AiController* ai = aiMove.get())
-    if (ai->agent) return ai->agent.get();
+  if (BotBrain* ai = Brain())
+    if (eng::NavMeshAgent* a = ai->Agent()) return a;
   return gameObject()->GetComponent<eng::NavMeshAgent>();
 }
 
 bool PlayerState::ArenaRulesApply() {
   DataHolder* holder = DataHolder::Instance.get();
-  return holder && holder->gameMode == GameMode::Arena && OnBoardingController::ClearedOB();
+  return holder && holder->gameMode == GameMode::Arena && TutorialProgress::Cleared();
 }
 
 bool PlayerState::IsLocalPlayer() const {
-  if (GManager* gm = GameLogic::gameManager.get()) return gm->LocalPlayer() == this;
+  if (MatchServices* gm = GameLogic::gameManager.get()) return gm->LocalPlayer() == this;
   // Without a match manager (a lone character in a tool or a test) the one character that is not a bot is the
   // local player.
   return !isBot;
@@ -116,14 +125,14 @@ void PlayerState::SetTopSpeed(float s) {
 
 void PlayerState::Awake() {
   if (!move) move.Reset(gameObject()->GetComponent<Movement>());
-  if (!aiMove) aiMove.Reset(gameObject()->GetComponent<AiController>());
   GameLogic::currentPlayers.Add(gameObject(), eng::Ref<PlayerState>(this));
 }
 
 void PlayerState::Init(PlumboType type) {
-  std::shared_ptr<PlumboSkins> skins;
-  if (GManager* gm = GameLogic::gameManager.get()) skins = gm->plumboSkins;
-  if (!skins) skins = PlumboSkins::Default();
+  PlumboSkins* skins = nullptr;
+  if (MatchServices* gm = GameLogic::gameManager.get()) skins = gm->Skins();
+  std::shared_ptr<PlumboSkins> fallback;
+  if (!skins) skins = (fallback = PlumboSkins::Default()).get();
   Init(skins->TemplateOf(type));
 }
 
@@ -159,7 +168,7 @@ void PlayerState::Init(const eng::Prefab& chosen) {
   shadow = rig->shadow;
   anim_ = rig->anim;
   if (isBot) {
-    if (AiController* ai = aiMove.get()) ai->SetAnim(rig->Anim());
+    if (BotBrain* ai = Brain()) ai->SetAnim(rig->Anim());
   } else if (Movement* m = move.get()) {
     m->SetAnim(rig->Anim());
   }
@@ -418,8 +427,8 @@ void PlayerState::DisableBotAttack(bool agentToo) {
     if (agentToo) a->SetEnabled(false);
   }
   if (!agentToo) return;
-  if (AiController* ai = aiMove.get())
-    if (ai->attackCollider) ai->attackCollider->gameObject()->SetActive(false);
+  if (BotBrain* ai = Brain())
+    if (eng::BoxCollider* c = ai->AttackCollider()) c->gameObject()->SetActive(false);
   if (eng::NavMeshAgent* agent = Agent()) agent->SetEnabled(false);
 }
 
@@ -429,17 +438,7 @@ void PlayerState::PublishDeath(DeathCause cause) {
 }
 
 void PlayerState::MarkOneIconDead() {
-  GManager* gm = GameLogic::gameManager.get();
-  if (!gm) return;
-  MatchView* view = gm->MatchCanvas();
-  if (!view) return;
-  eng::GameObject* panel = view->PlayersPanel();
-  if (!panel) return;
-  std::vector<PlumboMatchView*> alive;
-  for (PlumboMatchView* icon : panel->GetComponentsInChildren<PlumboMatchView>(true))
-    if (!icon->currentValue) alive.push_back(icon);
-  if (alive.empty()) return;
-  alive[static_cast<size_t>(GameLogic::RandomRange(0, static_cast<int>(alive.size())))]->SetStateSprite(true);
+  if (MatchServices* gm = GameLogic::gameManager.get()) gm->MarkOneIconDead();
 }
 
 void PlayerState::FinishDeath() {
@@ -679,8 +678,8 @@ void PlayerState::ArangeBars() {}
 
 bool PlayerState::StandsOnSolidGround() const {
   const eng::Vec3 feet = transform()->position();
-  for (const eng::RaycastHit& h : eng::Physics::RaycastAll(feet + eng::Vec3(0, 0.5f, 0), eng::Vec3(0, -1, 0), 0.8f,
-                                                           eng::layers::kEverything)) {
+  for (const eng::RaycastHit& h :
+       eng::Physics::RaycastAll(feet + eng::Vec3(0, 0.5f, 0), eng::Vec3(0, -1, 0), 0.8f, eng::layers::kEverything)) {
     const eng::GameObject* g = h.gameObject();
     if (!h.collider || !g) continue;
     if (GameLogic::currentPlayers.FindOwner(g)) continue;  // a character's body, rig or attack area

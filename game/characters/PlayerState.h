@@ -27,6 +27,7 @@ class Texture;
 
 class AiController;
 class Attack;
+class BotBrain;
 class Movement;
 class PlumboRefs;
 class PowerUpBarController;
@@ -146,6 +147,8 @@ class PlayerState : public eng::Component {
   Movement* Move() const { return move.get(); }
   PlumboRefs* Plumbo() const { return plumbo.get(); }
   AiController* AiMove() const { return aiMove.get(); }
+  /// The controller in aiMove as the narrow interface a character uses (null for the local player).
+  BotBrain* Brain() const;
   ::Attack* Attack() const { return attack.get(); }
   RotationalAttacker* HelicopterAttacker() const { return helicopterAttack.get(); }
   bool IsBot() const { return isBot; }
@@ -229,6 +232,7 @@ class PlayerState : public eng::Component {
   eng::Prefab fireTrail;
 
  private:
+  mutable eng::Ref<BotBrain> brain_;
   eng::Routine HelicopterBlend();
   eng::Routine FireTrailRoutine();
   eng::Routine SizeEasing(float target, float seconds);

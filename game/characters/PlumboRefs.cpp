@@ -6,8 +6,8 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Renderer.h"
 #include "game/characters/PlayerState.h"
-#include "game/core/GManager.h"
 #include "game/core/GameLogic.h"
+#include "game/core/MatchServices.h"
 
 void PlumboRefs::Start() {
   if (eng::Renderer* b = body.get())
@@ -45,7 +45,7 @@ void PlumboRefs::ActivateRagdoll() {
   if (bones) bones->SetLayerRecursively(kRagdollLayer);
 
   bool local = false;
-  if (GManager* gm = GameLogic::gameManager.get()) {
+  if (MatchServices* gm = GameLogic::gameManager.get()) {
     if (PlayerState* p = gm->LocalPlayer()) local = p->plumbo.get() == this;
   } else {
     // Without a match manager the rig worn by the one non-bot character counts as the local player's.

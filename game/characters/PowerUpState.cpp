@@ -2,26 +2,26 @@
 
 #include <algorithm>
 
-#include "game/core/GManager.h"
 #include "game/core/GameLogic.h"
+#include "game/core/MatchServices.h"
 
 void PowerUpState::ActivatePowerUp(PowerUpType type, float duration, bool isBot) {
-  GManager* gm = isBot ? nullptr : GameLogic::gameManager.get();
+  MatchServices* gm = isBot ? nullptr : GameLogic::gameManager.get();
   switch (type) {
     case PowerUpType::Helicopter:
       isHelicopter = true;
       helicopterTimer += duration;
-      if (gm) ++gm->helicopterPUCount;
+      if (gm) gm->CountPowerUp(type);
       break;
     case PowerUpType::FastWurst:
       isFast = true;
       fastTimer += duration;
-      if (gm) ++gm->fastPUCount;
+      if (gm) gm->CountPowerUp(type);
       break;
     case PowerUpType::IronWeeny:
       isIron = true;
       ironTimer += duration;
-      if (gm) ++gm->ironPUCount;
+      if (gm) gm->CountPowerUp(type);
       break;
   }
   hasActivePowerup = true;

@@ -8,8 +8,8 @@
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
 #include "engine/render/Camera.h"
-#include "game/automation/MatchTrace.h"
 #include "game/core/DebugData.h"
+#include "game/core/MatchTrace.h"
 
 DebugData& GameLogic::Data() {
   if (!gameData) throw std::logic_error("GameLogic: the settings asset is read before the match manager published it");

@@ -19,7 +19,7 @@
 #include "game/core/Enums.h"
 #include "game/core/PlayerRegistry.h"
 
-class GManager;
+class MatchServices;
 class GameState;
 class Rank;
 
@@ -36,7 +36,8 @@ class GameLogic {
   static inline int remainingPlayer = 0;
   /// Trap-death effect objects currently shown.
   static inline std::vector<eng::Ref<eng::GameObject>> deathGo;
-  static inline eng::Ref<GManager> gameManager;
+  /// The match manager of the current game scene, as the services it offers to the layers below.
+  static inline eng::Ref<MatchServices> gameManager;
   static inline eng::Ref<GameState> gameState;
   /// The settings asset, published by the match manager when a match scene is created.
   static inline std::shared_ptr<DebugData> gameData;

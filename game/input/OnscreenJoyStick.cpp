@@ -9,8 +9,8 @@
 #include "engine/ui/EventSystem.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameLogic.h"
+#include "game/helpers/HudEffects.h"
 #include "game/input/KeyboardControllerStick.h"
-#include "game/screens/HudEffects.h"
 
 void OnscreenJoyStick::Start() {
   if (setUp_) return;

@@ -9,7 +9,7 @@
 #include "engine/core/Random.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/PlayerPrefs.h"
-#include "game/automation/MatchTrace.h"
+#include "game/core/MatchTrace.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "game/analytics/ABTestController.h"
 #include "game/core/DebugData.h"
 #include "game/publishing/NetworkCheck.h"
 #include "game/publishing/VelkAdOverlay.h"
@@ -117,7 +116,7 @@ void VelkWrapper::OnConfigurationLoaded() {
   if (_configurationLoaded) return;
   _configurationLoaded = true;
   IsConfigurationLoaded = true;
-  if (ABTestController* ab = ABTestController::Instance.get()) ab->ABTestInitialize();
+  if (startExperiments) startExperiments();
   eng::log::Info("Loading: OnConfigurationLoaded end");
 }
 

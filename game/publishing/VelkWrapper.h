@@ -2,6 +2,7 @@
 /// The game's one facade over the publisher's services: readiness, rewarded video, interstitial placements,
 /// banners, rate-us, analytics, back key and the services' pause notification, turned into promises and events.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -64,6 +65,9 @@ class VelkWrapper : public eng::Component {
   static inline eng::Event<bool> BlockTouchesEvent;
   static inline eng::Event<> OnNativeCampaignShow;
   static inline eng::Event<> OnNativeCampaignHide;
+  /// Called once by the configuration step to start the experiments; installed by the experiment controller, so
+  /// the facade does not know it.
+  static inline std::function<void()> startExperiments;
 
   /// The services reported ready and Setup resolved.
   bool IsVelkReady = false;

@@ -11,7 +11,7 @@
 #include "game/characters/PlayerState.h"
 #include "game/characters/PlumboRefs.h"
 #include "game/characters/PlumboSkins.h"
-#include "game/core/GManager.h"
+#include "game/core/MatchServices.h"
 
 float ArenaPedestal::FigureScale(int timesGrown, float localScaleX) {
   return std::min(0.1f * static_cast<float>(timesGrown) + localScaleX, kMaxFigureScale);
@@ -37,7 +37,7 @@ eng::GameObject* ArenaPedestal::PlaceFigure(PlayerState* who, eng::Transform* sp
     skin = copySkin(*who, figure->transform());
   } else {
     // The match manager's skin table; the authored table when there is no manager (a podium on its own).
-    GManager* gm = GManager::Instance.get();
+    MatchServices* gm = MatchServices::current.get();
     std::shared_ptr<PlumboSkins> fallback = gm && gm->Skins() ? nullptr : PlumboSkins::Default();
     const PlumboSkins* skins = gm && gm->Skins() ? gm->Skins() : fallback.get();
     const eng::Prefab& tmpl = skins->TemplateOf(who->ChosenPlumbo());

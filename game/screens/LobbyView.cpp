@@ -5,11 +5,11 @@
 #include "engine/core/Log.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/ui/RectTransform.h"
-#include "game/core/BootWidgets.h"
 #include "game/core/DataHolder.h"
 #include "game/core/DebugData.h"
 #include "game/core/GameLogic.h"
 #include "game/core/VariableObject.h"
+#include "game/helpers/BootWidgets.h"
 #include "game/stages/OnBoardingController.h"
 
 namespace {

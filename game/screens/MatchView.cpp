@@ -12,17 +12,17 @@
 #include "game/characters/Movement.h"
 #include "game/characters/PlayerState.h"
 #include "game/core/DataHolder.h"
-#include "game/core/GManager.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameLogic.h"
+#include "game/core/MatchServices.h"
 #include "game/publishing/VelkWrapper.h"
 #include "game/stages/OnBoardingController.h"
 #include "game/stages/StageController.h"
 
 namespace {
 
-GManager* Manager() {
-  if (GManager* gm = GManager::Instance.get()) return gm;
+MatchServices* Manager() {
+  if (MatchServices* gm = MatchServices::current.get()) return gm;
   return GameLogic::gameManager.get();
 }
 
@@ -55,33 +55,33 @@ MatchView::Services DefaultServices() {
   };
   s.logInterstitial = [] { AppsFlyerInterEvents::LogInterstitial(); };
   s.resetGame = [](bool showLoading) {
-    if (GManager* gm = Manager()) gm->ResetGame(showLoading);
+    if (MatchServices* gm = Manager()) gm->ResetGame(showLoading);
   };
   s.levelStarted = [] {
-    if (GManager* gm = Manager()) gm->LevelStarted();
+    if (MatchServices* gm = Manager()) gm->LevelStarted();
   };
   s.startTime = [] {
-    GManager* gm = Manager();
-    return gm ? gm->startTime : 3.0f;
+    MatchServices* gm = Manager();
+    return gm ? gm->StartTime() : 3.0f;
   };
   s.tutorialStage = [] {
-    GManager* gm = Manager();
-    return gm ? gm->tutorialStage : TutorialStage::NotTutorial;
+    MatchServices* gm = Manager();
+    return gm ? gm->GetTutorialStage() : TutorialStage::NotTutorial;
   };
   s.gameMode = [] {
-    GManager* gm = Manager();
-    return gm ? gm->gameMode : GameMode::Regular;
+    MatchServices* gm = Manager();
+    return gm ? gm->CurrentGameMode() : GameMode::Regular;
   };
   s.gameOver = [] {
-    GManager* gm = Manager();
-    return gm && gm->gameOver;
+    MatchServices* gm = Manager();
+    return gm && gm->LossBeingShown();
   };
   s.joyStick = []() -> eng::GameObject* {
-    GManager* gm = Manager();
-    return gm ? gm->joyStick.get() : nullptr;
+    MatchServices* gm = Manager();
+    return gm ? gm->Joystick() : nullptr;
   };
   s.localPlayer = []() -> PlayerState* {
-    GManager* gm = Manager();
+    MatchServices* gm = Manager();
     return gm ? gm->LocalPlayer() : nullptr;
   };
   s.setCanMove = [](PlayerState* p, bool on) {

@@ -21,7 +21,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "game/screens/HudEffects.h"
+#include "game/helpers/HudEffects.h"
 #include "game/screens/MatchView.h"
 #include "game/screens/UiRow.h"
 

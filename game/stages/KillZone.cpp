@@ -8,19 +8,19 @@
 #include "engine/navigation/NavMesh.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collider.h"
-#include "game/bots/AiTarn.h"
 #include "game/characters/PlayerState.h"
-#include "game/core/GManager.h"
 #include "game/core/GameLogic.h"
+#include "game/core/MatchServices.h"
+#include "game/core/NavAreas.h"
 #include "game/stages/Trap.h"
 
 namespace {
 
 /// The match manager's loss flag: deaths in kill zones wait while the local player's loss is shown.
 bool LossBeingShown() {
-  GManager* m = GManager::Instance.get();
+  MatchServices* m = MatchServices::current.get();
   if (!m) m = GameLogic::gameManager.get();
-  return m && m->gameOver;
+  return m && m->LossBeingShown();
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ eng::Routine KillZone::KillRoutine(eng::Ref<eng::Collider> other) {
   if (!player) co_return;
 
   if (player->isBot) {
-    if (eng::NavMesh::SamplePosition(transform()->position(), kBotSpareDistance, AiTarn::WalkableMask())) co_return;
+    if (eng::NavMesh::SamplePosition(transform()->position(), kBotSpareDistance, NavAreas::WalkableMask())) co_return;
   }
   // A character that may not die (the player during the tutorial boss's entrance, say) would fall for ever.
   if (player->isInvincible && !player->isDisabled) {

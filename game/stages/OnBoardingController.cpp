@@ -1,38 +1,21 @@
 #include "game/stages/OnBoardingController.h"
 
-#include <cctype>
 #include <cmath>
-#include <set>
 #include <string>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "game/core/GameEvents.h"
+#include "game/core/TutorialProgress.h"
 
 namespace {
 
-const char* const kPlayedKey = "PlayedOB";
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+const char* const kPlayedKey = TutorialProgress::kPlayedKey;
 
 }  // namespace
 
-bool OnBoardingController::ClearedOB() {
-  const std::string stored = eng::PlayerPrefs::GetString(kPlayedKey, "False");
-  const std::string lower = Lower(stored);
-  if (lower == "true") return true;
-  if (lower != "false") {
-    // The game writes only "True" and "False"; anything else is read as not cleared, and said once.
-    static std::set<std::string> reported;
-    if (reported.insert(stored).second)
-      eng::log::Warn("OnBoardingController: \"PlayedOB\" holds \"{}\", read as not cleared", stored);
-  }
-  return false;
-}
+bool OnBoardingController::ClearedOB() { return TutorialProgress::Cleared(); }
 
 void OnBoardingController::EnsurePlayedKey() {
   if (!eng::PlayerPrefs::HasKey(kPlayedKey)) eng::PlayerPrefs::SetString(kPlayedKey, "False");

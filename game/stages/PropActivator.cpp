@@ -4,7 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "game/core/DataHolder.h"
-#include "game/core/GManager.h"
+#include "game/core/MatchServices.h"
 
 std::optional<bool> PropActivator::Rule(PropActivationType type, const std::vector<int>& groupIds, int loopsToActivate,
                                         int layoutIndex, int loops) {
@@ -28,7 +28,7 @@ void PropActivator::Awake() { ApplyProgress(); }
 
 void PropActivator::ApplyProgress() {
   if (activationType == PropActivationType::AlwaysOn) return;
-  GManager* gm = GManager::Instance.get();
+  MatchServices* gm = MatchServices::current.get();
   DataHolder* data = DataHolder::Instance.get();
   const int layoutIndex = gm ? gm->GetLayoutIndex() : (data ? data->LayoutGroupIndex.value : 1);
   const int loops = data ? data->Loops.value : 0;

@@ -9,8 +9,8 @@
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/render/RenderSettings.h"
 #include "game/core/DataHolder.h"
-#include "game/core/GManager.h"
 #include "game/core/GameEvents.h"
+#include "game/core/MatchServices.h"
 #include "game/stages/LightSettingController.h"
 #include "game/stages/OnBoardingController.h"
 #include "game/stages/StageBuilder.h"
@@ -60,7 +60,7 @@ void StageController::Init() {
   StageContext ctx;
   ctx.tutorialCleared = OnBoardingController::ClearedOB();
   ctx.gameMode = DataHolder::Instance ? DataHolder::Instance->gameMode : GameMode::Regular;
-  ctx.useLightColors = GManager::useLightColors;
+  ctx.useLightColors = MatchServices::useLightColors;
   Init(ctx);
   liveContext_ = true;
 }

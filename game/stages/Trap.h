@@ -6,14 +6,12 @@
 #include "engine/core/Event.h"
 #include "engine/core/Ref.h"
 #include "game/core/Enums.h"
+#include "game/core/Tags.h"
 
 namespace eng {
 class Collider;
 }
 class PlayerState;
-
-/// Tag of a collider that must never set a trap off.
-inline constexpr const char* kTrapCheckTag = "TrapCheck";
 
 /// The character an entering collider belongs to (the collider's parent object, or its own object when it has
 /// no parent, looked up in GameLogic::currentPlayers); nullptr when it is not a character, or when the collider

@@ -9,8 +9,8 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/GameObject.h"
 #include "game/audio/SoundBank.h"
-#include "game/core/GManager.h"
 #include "game/core/GameLogic.h"
+#include "game/match/GManager.h"
 
 namespace {
 

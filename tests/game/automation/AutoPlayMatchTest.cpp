@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "../core/GManagerTestSupport.h"
+#include "../match/GManagerTestSupport.h"
 #include "engine/core/Log.h"
 #include "game/automation/AutoPlayer.h"
 #include "game/automation/AutomationFlags.h"
-#include "game/automation/MatchTrace.h"
 #include "game/core/GameEvents.h"
+#include "game/core/MatchTrace.h"
 #include "game/publishing/VelkServices.h"
 
 namespace {

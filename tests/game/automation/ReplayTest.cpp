@@ -6,14 +6,14 @@
 #include <sstream>
 
 #include "../core/CoreTestSupport.h"
-#include "../core/GManagerTestSupport.h"
+#include "../match/GManagerTestSupport.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/ui/EventSystem.h"
 #include "game/automation/AutomationFlags.h"
-#include "game/automation/MatchTrace.h"
+#include "game/core/MatchTrace.h"
 #include "game/publishing/VelkServices.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include "engine/core/Log.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "game/automation/AutomationFlags.h"
-#include "game/automation/MatchTrace.h"
 #include "game/automation/StartProgress.h"
 #include "game/automation/TraceHooks.h"
+#include "game/core/MatchTrace.h"
 
 namespace {
 

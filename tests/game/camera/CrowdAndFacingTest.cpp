@@ -18,7 +18,7 @@
 #include "game/camera/CrowdController.h"
 #include "game/camera/CrowdOcclusion.h"
 #include "game/camera/FaceCamera.h"
-#include "game/core/GManager.h"
+#include "game/match/GManager.h"
 #include "tests/game/camera/CameraTestSupport.h"
 #include "tests/game/camera/TestAnimator.h"
 

@@ -7,8 +7,8 @@
 
 #include "engine/render/Camera.h"
 #include "game/camera/CameraController.h"
-#include "game/core/GManager.h"
 #include "game/core/GameEvents.h"
+#include "game/match/GManager.h"
 #include "tests/game/characters/CharacterTestSupport.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "CoreTestSupport.h"
 #include "engine/platform/Content.h"
-#include "game/core/ToggleMatchUI.h"
+#include "game/match/ToggleMatchUI.h"
 
 namespace {
 

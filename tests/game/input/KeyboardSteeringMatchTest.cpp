@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "../core/GManagerTestSupport.h"
+#include "../match/GManagerTestSupport.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Camera.h"

@@ -11,7 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "game/analytics/Analytics.h"
 #include "game/core/DataHolder.h"
-#include "game/core/GManager.h"
+#include "game/match/GManager.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
-#include "game/automation/MatchTrace.h"
+#include "game/core/MatchTrace.h"
 #include "game/publishing/VelkAdOverlay.h"
 
 namespace {

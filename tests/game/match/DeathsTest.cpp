@@ -13,9 +13,9 @@
 #include "game/bots/AiController.h"
 #include "game/bots/BotTemplate.h"
 #include "game/characters/PlayerState.h"
-#include "game/core/GManager.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameLogic.h"
+#include "game/match/GManager.h"
 #include "tests/game/bots/BotTestSupport.h"
 
 using bots_test::BotTest;
@@ -215,12 +215,8 @@ TEST_F(DeathsTest, EveryPlaceIsGivenOnceWhenBotsDieAfterALoss) {
   Kill(bots[1]);          // these two outlive the player
   Kill(bots[2]);
   Seconds(4.0);
-  EXPECT_EQ(Placements(), (std::vector<Placement>{{"Bot1", 6},
-                                                  {"Bot2", 4},
-                                                  {"Bot3", 3},
-                                                  {"Player", 5},
-                                                  {"Bot4", 2},
-                                                  {"Bot5", 1}}));
+  EXPECT_EQ(Placements(),
+            (std::vector<Placement>{{"Bot1", 6}, {"Bot2", 4}, {"Bot3", 3}, {"Player", 5}, {"Bot4", 2}, {"Bot5", 1}}));
 }
 
 TEST_F(DeathsTest, TheTutorialEndsWithABossWhenTwoAreLeft) {

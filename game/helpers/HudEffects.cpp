@@ -1,4 +1,4 @@
-#include "game/screens/HudEffects.h"
+#include "game/helpers/HudEffects.h"
 
 #include <cmath>
 

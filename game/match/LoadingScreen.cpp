@@ -1,4 +1,4 @@
-#include "game/core/LoadingScreen.h"
+#include "game/match/LoadingScreen.h"
 
 #include <cmath>
 

@@ -7,12 +7,12 @@
 #include "engine/core/Math.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
-#include "game/automation/MatchTrace.h"
 #include "game/camera/CameraController.h"
 #include "game/characters/PlayerState.h"
-#include "game/core/GManager.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameLogic.h"
+#include "game/core/MatchTrace.h"
+#include "game/match/GManager.h"
 
 namespace {
 

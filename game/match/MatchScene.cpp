@@ -1,4 +1,4 @@
-#include "game/core/MatchScene.h"
+#include "game/match/MatchScene.h"
 
 #include <fmt/format.h>
 
@@ -17,15 +17,15 @@
 #include "game/camera/CameraController.h"
 #include "game/characters/CharacterBuilder.h"
 #include "game/characters/PlumboSkins.h"
-#include "game/core/BootScene.h"
-#include "game/core/BootWidgets.h"
 #include "game/core/DataHolder.h"
 #include "game/core/DebugData.h"
-#include "game/core/GManager.h"
 #include "game/core/GameState.h"
-#include "game/core/LoadingScreenIngame.h"
 #include "game/core/VariableObject.h"
+#include "game/helpers/BootWidgets.h"
 #include "game/input/OnscreenJoyStick.h"
+#include "game/match/BootScene.h"
+#include "game/match/GManager.h"
+#include "game/match/LoadingScreenIngame.h"
 #include "game/screens/LobbyView.h"
 #include "game/screens/MatchView.h"
 #include "game/stages/OnBoardingController.h"

@@ -19,6 +19,7 @@
 #include "game/core/Enums.h"
 #include "game/core/GameEvents.h"
 #include "game/core/MatchConfigs.h"
+#include "game/core/MatchServices.h"
 
 namespace eng {
 class Camera;
@@ -47,7 +48,29 @@ class PowerUpSpawner;
 class LeaderboardView;
 class ArenaGameEnd;
 
-class GManager : public eng::Component {
+class GManager;
+
+/// GManager::Instance: the current match manager, a typed view of MatchServices::current (the slot the layers
+/// below read), so both always name the same object.
+class GManagerInstance {
+ public:
+  GManager* get() const;
+  GManager* operator->() const { return get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  bool alive() const { return get() != nullptr; }
+  bool operator==(const GManager* o) const { return get() == o; }
+  void Reset(GManager* m = nullptr);
+  GManagerInstance& operator=(GManager* m) {
+    Reset(m);
+    return *this;
+  }
+  GManagerInstance& operator=(std::nullptr_t) {
+    Reset();
+    return *this;
+  }
+};
+
+class GManager : public MatchServices {
  public:
   // Scene references (set by the scene builder; any may be empty in a reduced scene).
   eng::Ref<eng::Camera> uiCamera;                   ///< interface camera
@@ -87,22 +110,14 @@ class GManager : public eng::Component {
   eng::Ref<TopPlayersView> topPlayersView;          ///< arena live board
   eng::Ref<PowerUpSpawner> powerUpSpawner;          ///< power-up spawner
 
-  /// Raised when a match or a revived match starts: (missionName, usedRevive).
-  static inline eng::Event<std::string, bool> OnMissionStart;
-  /// Raised when the local player loses: (score, missionName, deathType, usedRevive, isRvAvailable, puH, puF, puI).
-  static inline eng::Event<int, std::string, std::string, bool, bool, int, int, int> OnMissionFailed;
-  /// Raised when the local player wins: (score, missionName, usedRevive, puH, puF, puI).
-  static inline eng::Event<int, std::string, bool, int, int, int> OnMissionCompleted;
-  /// Raised at the end of an arena match.
-  static inline eng::Event<> OnArenaGameOver;
+  // OnMissionStart, OnMissionFailed, OnMissionCompleted, OnArenaGameOver and useLightColors are declared by
+  // MatchServices, so the layers below subscribe without knowing the manager.
   /// Every guiding arrow subscribes to it; nothing raises it.
   static inline eng::Event<std::vector<PlayerState*>> RefreshGuidingArrows;
 
   std::string missionName;      ///< "Level {0} - {1}" of the current match
   float arenaTimeLeft = 10.0f;  ///< seconds left in an arena match
   float playerAmount = 0.0f;    ///< characters of the current match, the player included
-  /// Stage lighting switch, read by the stage controller.
-  static inline bool useLightColors = false;
   /// The local player's character (the same object as LocalPlayer()).
   static inline eng::Ref<PlayerState> Player;
   GameMode gameMode = GameMode::Regular;      ///< mode of this scene's match, copied from DataHolder
@@ -121,10 +136,10 @@ class GManager : public eng::Component {
   int ironPUCount = 0;                        ///< iron power-ups activated this match
   eng::RoutineHandle resetCamRoutine;         ///< camera return after a last kill that did not happen
   /// The manager of the current game scene.
-  static inline eng::Ref<GManager> Instance;
-  eng::Quat lastCamRot{1, 0, 0, 0};                          ///< camera rotation saved when a last kill is predicted
-  bool lastCamRotSaved = false;                              ///< lastCamRot holds a rotation saved in this scene
-  eng::Vec3 lastCamLocalPos{0, 0, 0};                        ///< the same pose relative to the camera rig
+  static inline GManagerInstance Instance;
+  eng::Quat lastCamRot{1, 0, 0, 0};    ///< camera rotation saved when a last kill is predicted
+  bool lastCamRotSaved = false;        ///< lastCamRot holds a rotation saved in this scene
+  eng::Vec3 lastCamLocalPos{0, 0, 0};  ///< the same pose relative to the camera rig
   eng::Quat lastCamLocalRot{1, 0, 0, 0};
   eng::Vec3 lastCamPos{0, 0, 0};                             ///< camera position saved with it
   eng::Ref<eng::NavMeshSurface> navMeshSurface;              ///< navigation-mesh builder of the spawned stage
@@ -137,9 +152,9 @@ class GManager : public eng::Component {
   /// The local player's placement, fixed at its death (the characters still in then, itself included); -1 while
   /// it lives. Bots that outlive it place above it.
   int playerPlacement = -1;
-  bool canClickRVButton = true;                              ///< the revive control may be used
-  bool reviveBtnClicked = false;                             ///< a revive video is being shown
-  bool sendMissionFailed = false;                            ///< the loss has already been reported
+  bool canClickRVButton = true;    ///< the revive control may be used
+  bool reviveBtnClicked = false;   ///< a revive video is being shown
+  bool sendMissionFailed = false;  ///< the loss has already been reported
 
   GManager();
 
@@ -160,9 +175,9 @@ class GManager : public eng::Component {
   /// The lobby's arena control: switch to the arena and reload.
   void SwitchGameMode();
   /// Reloads the game scene, with or without the loading overlay.
-  void ResetGame(bool showLoading);
+  void ResetGame(bool showLoading) override;
   /// The start countdown has shown "go".
-  void LevelStarted();
+  void LevelStarted() override;
   /// Gives the bots their first state (hunters by level) and starts them.
   void StartAi();
   /// Spawns the local player on a random spawn point and hands it to the camera.
@@ -196,25 +211,29 @@ class GManager : public eng::Component {
   /// Sets the arena results panel from the ranking (the first three).
   void SetArenaPanel(const std::vector<PlayerState*>& allPlayers);
   /// The stage controller's layout index.
-  int GetLayoutIndex() const;
+  int GetLayoutIndex() const override;
   /// A copy of the spawned stage's power-up spawn points.
   std::vector<eng::Transform*> GetPowerUpSpawnPoints() const;
-  TutorialStage GetTutorialStage() const { return tutorialStage; }
+  TutorialStage GetTutorialStage() const override { return tutorialStage; }
   /// GameLogic::RandomRange(1, 9999): 1 to 9998.
   int GetRandomNumber() const;
   /// True when one character is left.
   static bool OnePlayerRemaining();
 
   // Accessors.
-  PlayerState* LocalPlayer() const { return localPlayer_.get(); }
+  PlayerState* LocalPlayer() const override { return localPlayer_.get(); }
   void SetLocalPlayer(PlayerState* p);
-  eng::Camera* MainCamera() const { return mainCamera.get(); }
+  eng::Camera* MainCamera() const override { return mainCamera.get(); }
   CameraController* Cam() const { return followCam.get(); }
   UnlockScreen* UnlockPanel() const { return unlockScreen.get(); }
   MatchView* MatchCanvas() const { return matchCanvas.get(); }
-  float StartTime() const { return startTime; }
-  eng::GameObject* Joystick() const { return joyStick.get(); }
-  PlumboSkins* Skins() const { return plumboSkins.get(); }
+  float StartTime() const override { return startTime; }
+  eng::GameObject* Joystick() const override { return joyStick.get(); }
+  PlumboSkins* Skins() const override { return plumboSkins.get(); }
+  GameMode CurrentGameMode() const override { return gameMode; }
+  bool LossBeingShown() const override { return gameOver; }
+  void CountPowerUp(PowerUpType type) override;
+  void MarkOneIconDead() override;
   float CharacterRot() const { return characterRot; }
   float CharacterRotSkin() const { return characterRotSkin; }
 

@@ -1,4 +1,4 @@
-#include "game/core/ToggleMatchUI.h"
+#include "game/match/ToggleMatchUI.h"
 
 #include "engine/core/GameObject.h"
 #include "game/core/GameLogic.h"

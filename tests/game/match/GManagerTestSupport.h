@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "CoreTestSupport.h"
+#include "../core/CoreTestSupport.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "game/analytics/ABTestController.h"
-#include "game/core/BootScene.h"
-#include "game/core/GManager.h"
-#include "game/core/LoadingScreen.h"
-#include "game/core/MatchScene.h"
+#include "game/match/BootScene.h"
+#include "game/match/GManager.h"
+#include "game/match/LoadingScreen.h"
+#include "game/match/MatchScene.h"
 #include "game/publishing/VelkServices.h"
 #include "game/publishing/VelkWrapper.h"
 

@@ -1,4 +1,4 @@
-#include "game/automation/MatchTrace.h"
+#include "game/core/MatchTrace.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "game/core/GManager.h"
+#include "game/match/GManager.h"
 
 #include <fmt/format.h>
 
@@ -17,7 +17,6 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/TextMesh.h"
 #include "engine/ui/Text.h"
-#include "game/automation/MatchTrace.h"
 #include "game/bots/AiController.h"
 #include "game/bots/AiTarn.h"
 #include "game/camera/CameraController.h"
@@ -26,11 +25,13 @@
 #include "game/core/DataHolder.h"
 #include "game/core/GameLogic.h"
 #include "game/core/GameState.h"
-#include "game/core/LoadingScreenIngame.h"
+#include "game/core/MatchTrace.h"
 #include "game/input/OnscreenJoyStick.h"
+#include "game/match/LoadingScreenIngame.h"
 #include "game/publishing/VelkWrapper.h"
 #include "game/screens/LobbyView.h"
 #include "game/screens/MatchView.h"
+#include "game/screens/PlumboMatchView.h"
 #include "game/stages/OnBoardingController.h"
 #include "game/stages/StageController.h"
 #include "game/stages/StageData.h"
@@ -653,6 +654,35 @@ void GManager::SetLocalPlayer(PlayerState* p) { localPlayer_.Reset(p); }
 int GManager::GetRandomNumber() const { return GameLogic::RandomRange(1, 9999); }
 
 bool GManager::OnePlayerRemaining() { return GameLogic::remainingPlayer == 1; }
+
+GManager* GManagerInstance::get() const { return dynamic_cast<GManager*>(MatchServices::current.get()); }
+void GManagerInstance::Reset(GManager* m) { MatchServices::current.Reset(m); }
+
+void GManager::CountPowerUp(PowerUpType type) {
+  switch (type) {
+    case PowerUpType::Helicopter:
+      ++helicopterPUCount;
+      break;
+    case PowerUpType::FastWurst:
+      ++fastPUCount;
+      break;
+    case PowerUpType::IronWeeny:
+      ++ironPUCount;
+      break;
+  }
+}
+
+void GManager::MarkOneIconDead() {
+  MatchView* view = MatchCanvas();
+  if (!view) return;
+  eng::GameObject* panel = view->PlayersPanel();
+  if (!panel) return;
+  std::vector<PlumboMatchView*> alive;
+  for (PlumboMatchView* icon : panel->GetComponentsInChildren<PlumboMatchView>(true))
+    if (!icon->currentValue) alive.push_back(icon);
+  if (alive.empty()) return;
+  alive[static_cast<size_t>(GameLogic::RandomRange(0, static_cast<int>(alive.size())))]->SetStateSprite(true);
+}
 
 void GManager::ResetPUCounters() {
   helicopterPUCount = 0;

@@ -16,16 +16,16 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/TextMesh.h"
 #include "engine/ui/Button.h"
-#include "game/automation/MatchTrace.h"
 #include "game/bots/AiController.h"
 #include "game/camera/CameraController.h"
 #include "game/characters/Movement.h"
 #include "game/characters/PlayerState.h"
 #include "game/characters/PlumboRefs.h"
 #include "game/core/DataHolder.h"
-#include "game/core/GManager.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameLogic.h"
+#include "game/core/MatchTrace.h"
+#include "game/match/GManager.h"
 #include "game/publishing/VelkWrapper.h"
 #include "game/screens/MatchView.h"
 #include "game/stages/OnBoardingController.h"
@@ -195,8 +195,7 @@ void GManager::ContinueToGameEnd(bool win, DeathCause deathCause) {
     if (p->IsBot() && !p->isDisabled && p->playerFlag) p->playerFlag->gameObject()->SetActive(false);
   // The local player's placement is the number of characters still in, itself included.
   PlayerState* local = LocalPlayer();
-  AddPlacement(local, playerPlacement >= 0 ? playerPlacement : GameLogic::remainingPlayer,
-               Player && !Player->IsBot());
+  AddPlacement(local, playerPlacement >= 0 ? playerPlacement : GameLogic::remainingPlayer, Player && !Player->IsBot());
   eng::Time::SetTimeScale(1.0f);
   GameEnd(false, deathCause);
 }

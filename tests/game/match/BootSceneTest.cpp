@@ -12,7 +12,7 @@
 #include "GManagerTestSupport.h"
 #include "engine/platform/Content.h"
 #include "game/core/DataHolder.h"
-#include "game/core/LoadingScreenIngame.h"
+#include "game/match/LoadingScreenIngame.h"
 #include "game/screens/LobbyView.h"
 #include "game/screens/MatchView.h"
 

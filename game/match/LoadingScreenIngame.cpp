@@ -1,4 +1,4 @@
-#include "game/core/LoadingScreenIngame.h"
+#include "game/match/LoadingScreenIngame.h"
 
 #include <cmath>
 
@@ -6,8 +6,8 @@
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TextureGen.h"
-#include "game/core/BootWidgets.h"
 #include "game/core/VariableObject.h"
+#include "game/helpers/BootWidgets.h"
 
 int LoadingScreenIngame::ImageIndexFor(int currentStage, int imageCount) {
   if (imageCount <= 0) return -1;

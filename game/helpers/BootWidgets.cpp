@@ -1,4 +1,4 @@
-#include "game/core/BootWidgets.h"
+#include "game/helpers/BootWidgets.h"
 
 #include "engine/render/TextureGen.h"
 #include "engine/ui/RectTransform.h"

@@ -1,4 +1,4 @@
-#include "game/core/BootScene.h"
+#include "game/match/BootScene.h"
 
 #include <map>
 #include <string>
@@ -14,11 +14,11 @@
 #include "game/analytics/ABTestController.h"
 #include "game/characters/PlumboSkins.h"
 #include "game/core/ArenaDifficulty.h"
-#include "game/core/BootWidgets.h"
 #include "game/core/DataHolder.h"
 #include "game/core/DebugData.h"
-#include "game/core/LoadingScreen.h"
 #include "game/core/MatchConfigs.h"
+#include "game/helpers/BootWidgets.h"
+#include "game/match/LoadingScreen.h"
 #include "game/stages/StageData.h"
 
 namespace {
