@@ -37,6 +37,24 @@ int DataHolder::ReadCounter(const std::string& key) {
   return v;
 }
 
+ArenaUnlock DataHolder::CheckArenaUnlock(float levelsNeeded, int levelsCleared) {
+  ArenaUnlock result;
+  result.reached = levelsNeeded <= static_cast<float>(levelsCleared);
+  result.state = eng::PlayerPrefs::GetFloat(PreferenceKeyOf(VarKey::ArenaUnlocked), 0.0f);
+  if (result.reached && result.state == 0.0f) {
+    result.state = 1.0f;
+    result.justUnlocked = true;
+    if (Instance) {
+      Instance->arenaUnlocked.value = 1.0f;
+      Instance->arenaUnlocked.Save(true);
+    } else {
+      eng::PlayerPrefs::SetFloat(PreferenceKeyOf(VarKey::ArenaUnlocked), 1.0f);
+      eng::PlayerPrefs::Save();
+    }
+  }
+  return result;
+}
+
 void DataHolder::OnArenaCompleted() { eng::PlayerPrefs::SetInt(ArenaKey, SaturatingAdd(GetArenaLevel(), 1)); }
 
 int DataHolder::GetArenaLevel() const { return ReadCounter(ArenaKey); }

@@ -9,6 +9,14 @@
 #include "game/core/Enums.h"
 #include "game/core/VariableObject.h"
 
+/// The arena's unlock after a lobby check: whether the levels needed are reached, the stored state (0 locked, 1
+/// unlocked and not yet entered, 2 entered) and whether this check unlocked it.
+struct ArenaUnlock {
+  bool reached = false;
+  float state = 0.0f;
+  bool justUnlocked = false;
+};
+
 class DataHolder : public eng::Component {
  public:
   // Progress of the regular levels; the authored defaults are level 1 (stage 0 of loop 0, layout group 1).
@@ -41,6 +49,10 @@ class DataHolder : public eng::Component {
   void SetGameMode(GameMode mode) { gameMode = mode; }
   GameMode GetGameMode() const { return gameMode; }
 
+  /// The arena unlock rule: with `levelsCleared` >= `levelsNeeded` ("LevelsNeededForArena") a locked arena
+  /// ("ArenaUnlocked" 0) becomes unlocked (1), saved through the holder when there is one, else straight to the
+  /// preference store.
+  static ArenaUnlock CheckArenaUnlock(float levelsNeeded, int levelsCleared);
   /// One more arena match won: "ArenaLevelReached" + 1.
   void OnArenaCompleted();
   /// Arena matches won so far (0 when absent).

@@ -57,6 +57,10 @@ class MatchServices : public eng::Component {
   virtual void MarkOneIconDead() = 0;
   /// Reloads the game scene, with or without the loading overlay.
   virtual void ResetGame(bool showLoading) = 0;
-  /// The start countdown has shown "go".
+  /// The start countdown has shown "go" (after CountdownEnded).
   virtual void LevelStarted() = 0;
+  /// A countdown (the start or a revive countdown) has shown "go": the match runs.
+  virtual void CountdownEnded() = 0;
+  /// The match display shows the results: the match no longer runs.
+  virtual void ResultsShown() = 0;
 };

@@ -540,6 +540,7 @@ void GManager::StartGame() {
   SpawnAi();
 
   // 12. The start countdown.
+  phases_.EnterCountdown();
   if (matchCanvas) matchCanvas->StartRoutine(matchCanvas->StartCountdownTime());
 
   // 13–14. The score table.

@@ -20,6 +20,7 @@
 #include "game/core/GameEvents.h"
 #include "game/core/MatchConfigs.h"
 #include "game/core/MatchServices.h"
+#include "game/match/MatchPhases.h"
 
 namespace eng {
 class Camera;
@@ -32,20 +33,12 @@ class Transform;
 class PlayerState;
 class GameState;
 class LoadingScreenIngame;
-class SetingsPanel;
 class LobbyView;
-class SkinSelection;
 class StageController;
 class OnBoardingController;
-class UnlockScreen;
-class PlayerRankView;
 class MatchView;
 class CameraController;
 class PlumboSkins;
-class ReviveView;
-class TopPlayersView;
-class PowerUpSpawner;
-class LeaderboardView;
 class ArenaGameEnd;
 
 class GManager;
@@ -75,16 +68,12 @@ class GManager : public MatchServices {
   // Scene references (set by the scene builder; any may be empty in a reduced scene).
   eng::Ref<eng::Camera> uiCamera;                   ///< interface camera
   eng::Ref<eng::Camera> mainCamera;                 ///< main camera (given to every guiding arrow)
-  eng::Ref<SetingsPanel> settings;                  ///< settings panel, initialised on creation
   eng::Ref<eng::Image> loadingImage;                ///< kept; no behaviour depends on it
   eng::Ref<LoadingScreenIngame> loadingScreenCtrl;  ///< loading overlay of the game scene
   eng::Ref<GameState> gameState;                    ///< score table
   eng::Ref<LobbyView> lobby;                        ///< the lobby
-  eng::Ref<::SkinSelection> SkinSelection;          ///< skin menu of the lobby
   eng::Ref<StageController> stageController;        ///< stage choice and spawning
   eng::Ref<OnBoardingController> obController;      ///< tutorial controller
-  eng::Ref<UnlockScreen> unlockScreen;              ///< new-rank and new-skin reveal
-  eng::Ref<PlayerRankView> rankView;                ///< rank widget
   eng::Ref<MatchView> matchCanvas;                  ///< match display and results
   eng::Ref<CameraController> followCam;             ///< follow camera
   float startTime = 6.0f;                           ///< value the start countdown counts down from
@@ -104,11 +93,8 @@ class GManager : public MatchServices {
   eng::Ref<eng::GameObject> finalKill;              ///< the final-kill overlay
   std::shared_ptr<eng::Sprite> playerFlag;          ///< the player's own flag
   eng::Ref<eng::GameObject> blocker;                ///< shown during a match, hidden in the lobby
-  eng::Ref<ReviveView> reviveView;                  ///< revive offer
   eng::Ref<eng::AudioSource> sfxGameOver;           ///< loss sound
   eng::Ref<eng::AudioSource> sfxWin;                ///< win sound
-  eng::Ref<TopPlayersView> topPlayersView;          ///< arena live board
-  eng::Ref<PowerUpSpawner> powerUpSpawner;          ///< power-up spawner
 
   // OnMissionStart, OnMissionFailed, OnMissionCompleted, OnArenaGameOver and useLightColors are declared by
   // MatchServices, so the layers below subscribe without knowing the manager.
@@ -120,21 +106,20 @@ class GManager : public MatchServices {
   float playerAmount = 0.0f;    ///< characters of the current match, the player included
   /// The local player's character (the same object as LocalPlayer()).
   static inline eng::Ref<PlayerState> Player;
-  GameMode gameMode = GameMode::Regular;      ///< mode of this scene's match, copied from DataHolder
-  eng::Ref<eng::GameObject> currentPlumbo;    ///< the local player's character object
-  eng::Ref<LeaderboardView> leaderboardView;  ///< placement list
-  eng::Ref<ArenaGameEnd> arenaGameEndView;    ///< kept; the arena results use MatchView's panel
-  int stagesCleared = 0;                      ///< copy of DataHolder.DifficultyFactor (levels cleared)
-  int rank = 0;                               ///< kept; no behaviour depends on it
-  bool _win = false;                          ///< outcome of the match for the local player
-  float lastGameFOV = 0.0f;                   ///< field of view to return to after a slow motion or revive
-  bool usedRevive = false;                    ///< the revive offer has been made in this match
-  eng::Ref<eng::Transform> camTarget;         ///< kept; no behaviour depends on it
-  bool doFollow = false;                      ///< the end camera keeps turning towards its target
-  int helicopterPUCount = 0;                  ///< helicopter power-ups activated this match
-  int fastPUCount = 0;                        ///< speed power-ups activated this match
-  int ironPUCount = 0;                        ///< iron power-ups activated this match
-  eng::RoutineHandle resetCamRoutine;         ///< camera return after a last kill that did not happen
+  GameMode gameMode = GameMode::Regular;    ///< mode of this scene's match, copied from DataHolder
+  eng::Ref<eng::GameObject> currentPlumbo;  ///< the local player's character object
+  eng::Ref<ArenaGameEnd> arenaGameEndView;  ///< kept; the arena results use MatchView's panel
+  int stagesCleared = 0;                    ///< copy of DataHolder.DifficultyFactor (levels cleared)
+  int rank = 0;                             ///< kept; no behaviour depends on it
+  bool _win = false;                        ///< outcome of the match for the local player
+  float lastGameFOV = 0.0f;                 ///< field of view to return to after a slow motion or revive
+  bool usedRevive = false;                  ///< the revive offer has been made in this match
+  eng::Ref<eng::Transform> camTarget;       ///< kept; no behaviour depends on it
+  bool doFollow = false;                    ///< the end camera keeps turning towards its target
+  int helicopterPUCount = 0;                ///< helicopter power-ups activated this match
+  int fastPUCount = 0;                      ///< speed power-ups activated this match
+  int ironPUCount = 0;                      ///< iron power-ups activated this match
+  eng::RoutineHandle resetCamRoutine;       ///< camera return after a last kill that did not happen
   /// The manager of the current game scene.
   static inline GManagerInstance Instance;
   eng::Quat lastCamRot{1, 0, 0, 0};    ///< camera rotation saved when a last kill is predicted
@@ -225,7 +210,6 @@ class GManager : public MatchServices {
   void SetLocalPlayer(PlayerState* p);
   eng::Camera* MainCamera() const override { return mainCamera.get(); }
   CameraController* Cam() const { return followCam.get(); }
-  UnlockScreen* UnlockPanel() const { return unlockScreen.get(); }
   MatchView* MatchCanvas() const { return matchCanvas.get(); }
   float StartTime() const override { return startTime; }
   eng::GameObject* Joystick() const override { return joyStick.get(); }
@@ -234,6 +218,10 @@ class GManager : public MatchServices {
   bool LossBeingShown() const override { return gameOver; }
   void CountPowerUp(PowerUpType type) override;
   void MarkOneIconDead() override;
+  void CountdownEnded() override { phases_.EnterRunning(); }
+  void ResultsShown() override { phases_.EnterResults(); }
+  /// The phase of this scene's match (lobby, countdown, running, decided, results).
+  MatchPhase Phase() const { return phases_.phase(); }
   float CharacterRot() const { return characterRot; }
   float CharacterRotSkin() const { return characterRotSkin; }
 
@@ -310,6 +298,7 @@ class GManager : public MatchServices {
   /// Writes the match's kill counts into the score table.
   void SubscribeScores();
 
+  MatchPhases phases_;
   eng::Ref<PlayerState> localPlayer_;
   std::vector<eng::Ref<PlayerState>> spawnedBots_;
   eng::CompositeSubscription matchSubs_;

@@ -202,8 +202,7 @@ void GManager::ContinueToGameEnd(bool win, DeathCause deathCause) {
 
 void GManager::GameEnd(bool win, DeathCause deathCause) {
   (void)deathCause;
-  if (!GameLogic::gameRunning) return;
-  GameLogic::gameRunning = false;
+  if (!phases_.Decide()) return;
   matchEnded = true;
 
   PlayerState* local = LocalPlayer();

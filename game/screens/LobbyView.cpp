@@ -39,17 +39,10 @@ void LobbyView::Start() {
 void LobbyView::CheckArenaUnlocked() {
   const float need = Settings().DebugFloatSettings()["LevelsNeededForArena"];
   const int level = StoredLevelsCleared();
-  const bool reached = need <= static_cast<float>(level);
-  float unlocked = eng::PlayerPrefs::GetFloat(PreferenceKeyOf(VarKey::ArenaUnlocked), 0.0f);
-  if (reached && unlocked == 0.0f) {
-    unlocked = 1.0f;
-    if (DataHolder::Instance) {
-      DataHolder::Instance->arenaUnlocked.value = 1.0f;
-      DataHolder::Instance->arenaUnlocked.Save(true);
-    } else {
-      eng::PlayerPrefs::SetFloat(PreferenceKeyOf(VarKey::ArenaUnlocked), 1.0f);
-      eng::PlayerPrefs::Save();
-    }
+  const ArenaUnlock arena = DataHolder::CheckArenaUnlock(need, level);
+  const bool reached = arena.reached;
+  const float unlocked = arena.state;
+  if (arena.justUnlocked) {
     if (arenaUnlockedPopup) arenaUnlockedPopup->SetActive(true);
     eng::log::Info("LobbyView: the arena is unlocked ({} levels cleared)", level);
   }

@@ -34,9 +34,10 @@ class LobbyView : public eng::Component {
   void Show(bool on);
   bool shown() const;
 
-  /// need = "LevelsNeededForArena", level = the stored DifficultyFactor. When need <= level and the arena is
-  /// still locked (0) it becomes 1 (saved) and the popup shows; the arena control is interactable exactly when
-  /// need <= level and shown once the arena is unlocked; its glow shows exactly while "ArenaUnlocked" is 1.
+  /// Asks DataHolder::CheckArenaUnlock with need = "LevelsNeededForArena" and level = the stored
+  /// DifficultyFactor; the popup shows when that check unlocked the arena; the arena control is interactable
+  /// exactly when need <= level and shown once the arena is unlocked; its glow shows exactly while "ArenaUnlocked"
+  /// is 1.
   void CheckArenaUnlocked();
   /// The level title's text: "Level {0}" with DifficultyFactor + 1, or 0 before the tutorial is cleared.
   static std::string LevelTitleText();

@@ -60,6 +60,18 @@ MatchView::Services DefaultServices() {
   s.levelStarted = [] {
     if (MatchServices* gm = Manager()) gm->LevelStarted();
   };
+  s.countdownEnded = [] {
+    if (MatchServices* gm = Manager())
+      gm->CountdownEnded();
+    else
+      GameLogic::gameRunning = true;
+  };
+  s.resultsShown = [] {
+    if (MatchServices* gm = Manager())
+      gm->ResultsShown();
+    else
+      GameLogic::gameRunning = false;
+  };
   s.startTime = [] {
     MatchServices* gm = Manager();
     return gm ? gm->StartTime() : 3.0f;
@@ -231,7 +243,7 @@ eng::Routine MatchView::StartCountdownTime() {
   if (eng::Text* x = themeTitle.get()) x->gameObject()->SetActive(false);
   if (eng::Text* x = timerTxt.get()) x->gameObject()->SetActive(false);
   Show(go, true);
-  GameLogic::gameRunning = true;
+  s.countdownEnded();
   StopLocalPlayer();
   s.levelStarted();
   SetLocalCanMove(true);
@@ -261,7 +273,7 @@ eng::Routine MatchView::StartArenaReviveCountdown(float time) {
   }
   if (eng::Text* x = timerTxt.get()) x->gameObject()->SetActive(false);
   Show(go, true);
-  GameLogic::gameRunning = true;
+  services().countdownEnded();
   StopLocalPlayer();
   SetLocalCanMove(true);
   co_await eng::WaitForSeconds{kGoSeconds};
@@ -282,7 +294,7 @@ void MatchView::GameOver(bool win) {
   eng::Time::SetTimeScale(1.0f);
   ShowKillCounter(false);
   Show(timerPanel, false);
-  GameLogic::gameRunning = false;
+  s.resultsShown();
   ClearArrowsPanel();
 
   if (!win) {

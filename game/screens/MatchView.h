@@ -165,6 +165,10 @@ class MatchView : public eng::Component {
     std::function<void(bool showLoading)> resetGame;
     /// The match manager's start of play.
     std::function<void()> levelStarted;
+    /// A countdown showed "go": the match runs (the match manager's phases; without one, GameLogic::gameRunning).
+    std::function<void()> countdownEnded;
+    /// The results show: the match no longer runs.
+    std::function<void()> resultsShown;
     /// Countdown length in seconds.
     std::function<float()> startTime;
     std::function<TutorialStage()> tutorialStage;
