@@ -214,197 +214,14 @@ void GManager::OnDestroy() {
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// Spawning.
+// Spawning (MatchSpawner.cpp).
 
-void GManager::SpawnPlayer() {
-  StageReferences* refs = stageController ? stageController->StageRefs() : nullptr;
-  if (!refs || refs->spawnPoints.empty() || !playerTemplate) {
-    eng::log::Warn("GManager: cannot spawn the player (no stage spawn point or no player template)");
-    return;
-  }
-  // 1. A random spawn point, the player turned to characterRot.
-  const int index = GameLogic::RandomRange(0, static_cast<int>(refs->spawnPoints.size()));
-  eng::Transform* point = refs->spawnPoints[static_cast<size_t>(index)].get();
-  const eng::Vec3 pos = point ? point->position() : eng::Vec3(0);
-  const eng::Quat rot = glm::angleAxis(glm::radians(characterRot), eng::Vec3(0, 1, 0));
-  eng::GameObject* obj = eng::Instantiate(playerTemplate, pos, rot);
-  currentPlumbo = obj;
-
-  // 2. The character registered itself when it was created.
-  PlayerState* p = GameLogic::currentPlayers.Find(obj);
-  if (!p) {
-    eng::log::Warn("GManager: the spawned player is not in the registry");
-    return;
-  }
-
-  // 3. Skin, handles and colour.
-  const int stored = eng::PlayerPrefs::GetInt("ChosenPlumbo", 0);
-  chosenPlumbo = (stored >= 0 && stored < kSkinCount) ? static_cast<PlumboType>(stored) : PlumboType::Plumbo;
-  Player = p;
-  if (!playerColors.playerColors.empty()) p->SetPlayerColor(playerColors.playerColors[0]);
-
-  // 4. Dressed in the worn skin, with the player's own flag.
-  p->Init(chosenPlumbo);
-  if (p->playerFlag && playerFlag) p->playerFlag->sprite = playerFlag;
-  SetLocalPlayer(p);
-
-  // 5. Steered by the joystick, held still until "go".
-  if (Movement* move = p->Move()) {
-    if (joyStick) move->SetJoystick(joyStick->GetComponentInChildren<OnscreenJoyStick>(true));
-    if (eng::RigidBody* body = p->Body()) body->SetUseGravity(false);
-    move->Init();
-    move->canMove = false;
-  }
-
-  // 6. The kill counter of the match display.
-  killsTxtSub_ = p->score.Changes().Subscribe([this](const int& kills) {
-    if (!matchCanvas) return;
-    if (matchCanvas->killsTxt) matchCanvas->killsTxt->text = std::to_string(kills);
-    if (matchCanvas->killsIconAnim) matchCanvas->killsIconAnim->Play("Bounce");
-  });
-
-  // 7. The camera follows the player.
-  if (followCam) {
-    followCam->target = p->transform();
-    followCam->StartFollow();
-  }
-}
-
-int GManager::GetPlayerTotalForGameMode() {
-  switch (gameMode) {
-    case GameMode::Regular:
-      return GetPlayerTotalRegular();
-    case GameMode::Arena:
-      return GetPlayerTotalArena();
-  }
-  return static_cast<int>(gameSettings->DebugFloatSettings()["PlayerAmount"]);
-}
-
-void GManager::SpawnAi() {
-  const bool cleared = OnBoardingController::ClearedOB();
-  // 1. How many characters.
-  const int total = GetPlayerTotalForGameMode();
-  playerAmount = cleared ? static_cast<float>(total) : 4.0f;
-
-  // 2. The plain-skin budget.
-  float budget = cleared ? GameLogic::RandomRange(3.0f, playerAmount * 0.5f) : 0.0f;
-
-  // 3. Names given so far.
-  std::vector<std::string> used;
-  spawnedBots_.clear();
-
-  StageReferences* refs = stageController ? stageController->StageRefs() : nullptr;
-  OBStageRefs* obRefs = refs ? refs->gameObject()->GetComponent<OBStageRefs>() : nullptr;
-  PlayerState* local = LocalPlayer();
-  const eng::Vec3 localPos = local ? local->transform()->position() : eng::Vec3(0);
-
-  std::vector<PlumboType> candidates;
-  for (int t = 0; t < kSkinCount; ++t) {
-    const auto type = static_cast<PlumboType>(t);
-    if (!cleared && (type == PlumboType::Popstar || type == PlumboType::President)) continue;
-    candidates.push_back(type);
-  }
-
-  for (int i = 1; static_cast<float>(i) < playerAmount; ++i) {
-    // 1. Position: a walkable point at least 10 units from the player, or the tutorial's spawn point.
-    eng::Vec3 pos(0);
-    if (cleared) {
-      pos = FindBotSpawnPoint(localPos);
-    } else if (obRefs && static_cast<size_t>(i - 1) < obRefs->aiSpawnPoints.size() &&
-               obRefs->aiSpawnPoints[static_cast<size_t>(i - 1)]) {
-      pos = obRefs->aiSpawnPoints[static_cast<size_t>(i - 1)]->position();
-    } else {
-      eng::log::Warn("GManager: the tutorial stage has no bot spawn point {}", i - 1);
-    }
-
-    // 2. Name and flag.
-    const std::string name = GameLogic::GetUniqueItemFromList(botNames.botNames, used);
-    std::shared_ptr<eng::Sprite> flag;
-    if (!countryFlags.flags.empty())
-      flag = countryFlags
-                 .flags[static_cast<size_t>(GameLogic::RandomRange(0, static_cast<int>(countryFlags.flags.size())))];
-    used.push_back(name);
-
-    // 3. The bot.
-    eng::GameObject* obj = eng::Instantiate(aiTemplate, pos, eng::Quat(1, 0, 0, 0));
-    PlayerState* bot = GameLogic::currentPlayers.Find(obj);
-    if (!bot) {
-      eng::log::Warn("GManager: spawned bot '{}' is not in the registry", name);
-      continue;
-    }
-
-    // 4. Skin: the draw always happens; the plain-skin budget goes first.
-    PlumboType skin = candidates[static_cast<size_t>(GameLogic::RandomRange(0, static_cast<int>(candidates.size())))];
-    if (budget > 0.0f) {
-      skin = PlumboType::Plumbo;
-      budget -= 1.0f;
-    }
-
-    // 5. Guiding arrow and colour.
-    eng::GameObject* arrowObj = nullptr;
-    if (pointerTemplate && matchCanvas && matchCanvas->arrowsPanel)
-      arrowObj = eng::Engine::Get().Instantiate(pointerTemplate, matchCanvas->arrowsPanel->transform());
-    if (static_cast<size_t>(i) < playerColors.playerColors.size())
-      bot->SetPlayerColor(playerColors.playerColors[static_cast<size_t>(i)]);
-
-    // 7. Dressed in the skin (each rig is built afresh from its definition, so no burned look carries over).
-    bot->Init(skin);
-    bot->SetArrow(arrowObj);
-
-    // 8. Displayed name and flag.
-    const std::string displayed = cleared ? fmt::format("{}#{}", name, GetRandomNumber()) : name;
-    SetDisplayedName(bot, displayed);
-    // The root object carries the displayed name too, so logs and the match trace tell the bots apart.
-    obj->SetName(displayed);
-    if (bot->playerFlag) bot->playerFlag->sprite = flag;
-
-    // 9. Into the match.
-    bot->StartGame();
-    spawnedBots_.push_back(bot);
-  }
-  TraceMatchStart();
-}
-
-eng::Vec3 GManager::FindBotSpawnPoint(const eng::Vec3& localPos) {
-  // Draws until a point lies at least 10 units from the player. On a small stage (a round table with the player
-  // near its middle) such points are rare or absent; after many draws the farthest point drawn is used (with a
-  // warning) rather than hanging the match.
-  eng::Vec3 farthest = localPos;
-  float farthestDistance = -1.0f;
-  for (int attempt = 0; attempt < kMaxSpawnDraws; ++attempt) {
-    const eng::Vec3 p = botSpawnSampler ? botSpawnSampler() : localPos;
-    const float d = glm::distance(p, localPos);
-    if (d >= 10.0f) return p;
-    if (d > farthestDistance) {
-      farthest = p;
-      farthestDistance = d;
-    }
-  }
-  eng::log::Warn("GManager: no walkable point 10 units from the player after {} draws; using one {:.1f} away",
-                 kMaxSpawnDraws, farthestDistance);
-  return farthest;
-}
-
-int GManager::GetPlayerTotalArena() {
-  DataHolder* holder = DataHolder::Instance.get();
-  const std::vector<DiffRange>* ranges = holder ? &holder->arenaDifficulty.diffRanges : nullptr;
-  if (!ranges || ranges->empty()) {
-    eng::log::Warn("GManager: no arena difficulty table; the arena plays with \"PlayerAmountArena\"");
-    return static_cast<int>(gameSettings->DebugFloatSettings()["PlayerAmountArena"]);
-  }
-  // The first range holding the arena level, else the last one.
-  const int level = eng::PlayerPrefs::GetInt("ArenaLevelReached", 0);
-  const DiffRange* range = &ranges->back();
-  for (const DiffRange& r : *ranges)
-    if (r.levelStart <= level && level <= r.levelEnd) {
-      range = &r;
-      break;
-    }
-  holder->SetCurrentArenaDifficultySetting(range->difficultySettings);
-  arenaTimeLeft = range->difficultySettings.arenaPlayTime;
-  const DifficultySettings& d = range->difficultySettings;
-  return GameLogic::RandomRange(d.minPlumboCount, d.maxPlumboCount + 1);
-}
+void GManager::SpawnPlayer() { spawner_.SpawnPlayer(); }
+int GManager::GetPlayerTotalForGameMode() { return spawner_.PlayerTotalForGameMode(); }
+void GManager::SpawnAi() { spawner_.SpawnAi(); }
+eng::Vec3 GManager::FindBotSpawnPoint(const eng::Vec3& localPos) { return spawner_.FindBotSpawnPoint(localPos); }
+int GManager::GetPlayerTotalArena() { return spawner_.PlayerTotalArena(); }
+int GManager::GetPlayerTotalRegular() const { return spawner_.PlayerTotalRegular(); }
 
 std::vector<PlayerState*> GManager::SortPlayersByGrowth() const {
   std::vector<PlayerState*> all;
@@ -582,7 +399,7 @@ void GManager::LevelStarted() {
   StartAi();
   if (DataHolder::Instance && DataHolder::Instance->gameMode == GameMode::Arena && OnBoardingController::ClearedOB())
     arenaTimerCoro = StartRoutine(ArenaTimer());
-  eng::log::Info("GManager: go - {} bots started, game running {}", spawnedBots_.size(), GameLogic::gameRunning);
+  eng::log::Info("GManager: go - {} bots started, game running {}", SpawnedBots().size(), GameLogic::gameRunning);
 }
 
 void GManager::StartAi() {
@@ -692,10 +509,6 @@ void GManager::ResetPUCounters() {
 }
 
 void GManager::OnVelkPauseMusic(bool pause) { eng::Time::SetTimeScale(pause ? 0.0f : 1.0f); }
-
-int GManager::GetPlayerTotalRegular() const {
-  return static_cast<int>(gameSettings->DebugFloatSettings()["PlayerAmount"]);
-}
 
 int GManager::GetLayoutIndex() const { return stageController ? stageController->layoutIndex : 1; }
 

@@ -21,6 +21,7 @@
 #include "game/core/MatchConfigs.h"
 #include "game/core/MatchServices.h"
 #include "game/match/MatchPhases.h"
+#include "game/match/MatchSpawner.h"
 
 namespace eng {
 class Camera;
@@ -226,7 +227,7 @@ class GManager : public MatchServices {
   float CharacterRotSkin() const { return characterRotSkin; }
 
   /// The bots spawned by the last SpawnAi, in spawn order (also registered in GameLogic::currentPlayers).
-  const std::vector<eng::Ref<PlayerState>>& SpawnedBots() const { return spawnedBots_; }
+  const std::vector<eng::Ref<PlayerState>>& SpawnedBots() const { return spawner_.SpawnedBots(); }
   /// The characters' kill-count and death subscriptions of this match (disposed with the manager).
   eng::CompositeSubscription& MatchSubscriptions() { return matchSubs_; }
 
@@ -298,9 +299,10 @@ class GManager : public MatchServices {
   /// Writes the match's kill counts into the score table.
   void SubscribeScores();
 
+  friend class MatchSpawner;
   MatchPhases phases_;
+  MatchSpawner spawner_{*this};
   eng::Ref<PlayerState> localPlayer_;
-  std::vector<eng::Ref<PlayerState>> spawnedBots_;
   eng::CompositeSubscription matchSubs_;
   eng::Subscription deathSub_;
   bool deathSubActive_ = false;
