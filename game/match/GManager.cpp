@@ -214,6 +214,25 @@ void GManager::OnDestroy() {
 }
 
 // ---------------------------------------------------------------------------------------------------------------
+// Last-kill slow motion and end cameras (MatchEndCameras.cpp).
+
+void GManager::OnLastKillAboutToHappen(GameEvents::LastKillAboutToHappen evnt) {
+  endCameras_.OnLastKillAboutToHappen(std::move(evnt));
+}
+eng::Routine GManager::PreKillSlowdown(eng::Ref<PlayerState> target, float travelTime) {
+  return endCameras_.PreKillSlowdown(std::move(target), travelTime);
+}
+eng::Routine GManager::ResetCamPos() { return endCameras_.ResetCamPos(); }
+eng::Routine GManager::CameraFollow(eng::Ref<PlayerState> player) {
+  return endCameras_.CameraFollow(std::move(player));
+}
+eng::Routine GManager::RotateCamInZ(float time, float z) { return endCameras_.RotateCamInZ(time, z); }
+eng::Routine GManager::WinCameraEndSequence(eng::Ref<PlayerState> player, DeathCause deathCause) {
+  return endCameras_.WinCameraEndSequence(std::move(player), deathCause);
+}
+eng::Routine GManager::LoseCameraSequence(DeathCause deathCause) { return endCameras_.LoseCameraSequence(deathCause); }
+
+// ---------------------------------------------------------------------------------------------------------------
 // Spawning (MatchSpawner.cpp).
 
 void GManager::SpawnPlayer() { spawner_.SpawnPlayer(); }

@@ -1,8 +1,9 @@
 #pragma once
 /// The match manager of the game scene: sets the scene up, shows the lobby, starts a match when play is
-/// pressed (or at once when the previous scene asked for it), spawns the player and the bots, starts the bots
-/// at "go" and follows the match to its end. The deaths and end-of-match members live in GManagerDeaths.cpp,
-/// the last-kill slow motion and end cameras in GManagerEndCameras.cpp.
+/// pressed (or at once when the previous scene asked for it), starts the bots at "go" and follows the match to
+/// its end. A facade over its parts: the phases (MatchPhases), the spawner (MatchSpawner) and the end cameras
+/// (MatchEndCameras); the deaths, placements and end-of-match members live in GManagerDeaths.cpp. It offers the
+/// layers below the MatchServices interface.
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "game/core/GameEvents.h"
 #include "game/core/MatchConfigs.h"
 #include "game/core/MatchServices.h"
+#include "game/match/MatchEndCameras.h"
 #include "game/match/MatchPhases.h"
 #include "game/match/MatchSpawner.h"
 
@@ -277,7 +279,7 @@ class GManager : public MatchServices {
   /// The entry for the leaderboard of `player` with `placement` (forwarded to the leaderboard view, traced).
   void AddPlacement(PlayerState* player, int placement, bool isPlayer);
 
-  // Last-kill slow motion and end-of-match cameras (GManagerEndCameras.cpp).
+  // Last-kill slow motion and end-of-match cameras (delegated to MatchEndCameras).
   /// Handler of the bus message LastKillAboutToHappen: saves the camera pose, starts PreKillSlowdown.
   void OnLastKillAboutToHappen(GameEvents::LastKillAboutToHappen evnt);
   /// Slows the game to 0.2 over three quarters of `travelTime` while the camera turns to `target`.
@@ -300,8 +302,10 @@ class GManager : public MatchServices {
   void SubscribeScores();
 
   friend class MatchSpawner;
+  friend class MatchEndCameras;
   MatchPhases phases_;
   MatchSpawner spawner_{*this};
+  MatchEndCameras endCameras_{*this};
   eng::Ref<PlayerState> localPlayer_;
   eng::CompositeSubscription matchSubs_;
   eng::Subscription deathSub_;

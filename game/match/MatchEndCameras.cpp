@@ -1,7 +1,5 @@
-// The match manager's own camera work: the slow motion before a predicted last kill, the return of the camera
-// when the victim survives, and the first steps of the win and loss sequences. Time scale, field of view,
-// rotation and position of the main camera are written directly here; the follow camera is used only to hand
-// the camera back.
+#include "game/match/MatchEndCameras.h"
+
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
@@ -41,20 +39,22 @@ void SetTimeScale(float value) {
 
 }  // namespace
 
-void GManager::OnLastKillAboutToHappen(GameEvents::LastKillAboutToHappen evnt) {
-  eng::Camera* cam = EndCamera(*this);
+MatchEndCameras::MatchEndCameras(GManager& gm) : gm_(gm) {}
+
+void MatchEndCameras::OnLastKillAboutToHappen(GameEvents::LastKillAboutToHappen evnt) {
+  eng::Camera* cam = EndCamera(gm_);
   if (!cam) return;
-  lastCamPos = cam->transform()->position();
-  lastCamRot = cam->transform()->rotation();
-  lastCamRotSaved = true;
-  lastCamLocalPos = cam->transform()->localPosition();
-  lastCamLocalRot = cam->transform()->localRotation();
-  lastGameFOV = cam->fieldOfView;
-  StartRoutine(PreKillSlowdown(evnt.possibleVictim, evnt.travelTime));
+  gm_.lastCamPos = cam->transform()->position();
+  gm_.lastCamRot = cam->transform()->rotation();
+  gm_.lastCamRotSaved = true;
+  gm_.lastCamLocalPos = cam->transform()->localPosition();
+  gm_.lastCamLocalRot = cam->transform()->localRotation();
+  gm_.lastGameFOV = cam->fieldOfView;
+  gm_.StartRoutine(PreKillSlowdown(evnt.possibleVictim, evnt.travelTime));
 }
 
-eng::Routine GManager::PreKillSlowdown(eng::Ref<PlayerState> target, float travelTime) {
-  StopRoutine(resetCamRoutine);
+eng::Routine MatchEndCameras::PreKillSlowdown(eng::Ref<PlayerState> target, float travelTime) {
+  gm_.StopRoutine(gm_.resetCamRoutine);
   const float start = eng::Time::timeScale();
   float elapsed = 0.0f;
   MatchTrace::Emit("time_scale", {{"value", kSlowMotionScale}});
@@ -62,48 +62,48 @@ eng::Routine GManager::PreKillSlowdown(eng::Ref<PlayerState> target, float trave
     // Scaled time: the slower the game runs, the longer the slow motion lasts in real time.
     elapsed += eng::Time::deltaTime();
     SetTimeScale(eng::Lerp(start, kSlowMotionScale, eng::Clamp01(elapsed / (kSlowMotionRamp * travelTime))));
-    if (eng::Camera* cam = EndCamera(*this)) {
+    if (eng::Camera* cam = EndCamera(gm_)) {
       eng::Transform* ct = cam->transform();
       const eng::Quat look = LookFromTo(ct->position(), target->transform()->position(), ct->rotation());
-      ct->SetRotation(eng::Slerp(lastCamRot, look, eng::Clamp01(elapsed / travelTime)));
+      ct->SetRotation(eng::Slerp(gm_.lastCamRot, look, eng::Clamp01(elapsed / travelTime)));
     }
     co_await eng::NextFrame{};
   }
   SetTimeScale(start);
   MatchTrace::Emit("time_scale", {{"value", start}});
-  if (target && !target->isDisabled) resetCamRoutine = StartRoutine(ResetCamPos());
+  if (target && !target->isDisabled) gm_.resetCamRoutine = gm_.StartRoutine(ResetCamPos());
 }
 
-eng::Routine GManager::ResetCamPos() {
+eng::Routine MatchEndCameras::ResetCamPos() {
   co_await eng::WaitForSeconds{1.0f};
   float e = 0.0f;
   while (e <= 0.25f) {
     e += eng::Time::deltaTime();
-    if (eng::Camera* cam = EndCamera(*this)) {
+    if (eng::Camera* cam = EndCamera(gm_)) {
       eng::Transform* ct = cam->transform();
       const float k = eng::Clamp01(e / 0.25f);
-      ct->SetRotation(eng::Slerp(ct->rotation(), lastCamRot, k));
-      ct->SetPosition(eng::Lerp(ct->position(), lastCamPos, k));
+      ct->SetRotation(eng::Slerp(ct->rotation(), gm_.lastCamRot, k));
+      ct->SetPosition(eng::Lerp(ct->position(), gm_.lastCamPos, k));
       // The field of view moves by e itself, so it covers only part of the way here; the hand-back below
       // finishes it.
-      cam->fieldOfView = eng::Lerp(cam->fieldOfView, lastGameFOV, eng::Clamp01(e));
+      cam->fieldOfView = eng::Lerp(cam->fieldOfView, gm_.lastGameFOV, eng::Clamp01(e));
     }
     co_await eng::NextFrame{};
   }
   co_await eng::NextFrame{};
   GameEvents::Publish(GameEvents::LastKillDidntHappen{});
-  if (CameraController* cc = Cam()) {
+  if (CameraController* cc = gm_.Cam()) {
     cc->ResetCam();
-    PlayerState* local = LocalPlayer() ? LocalPlayer() : Player.get();
+    PlayerState* local = gm_.LocalPlayer() ? gm_.LocalPlayer() : gm_.Player.get();
     cc->target = local ? local->transform() : nullptr;
     cc->StartFollow();
   }
-  if (eng::Camera* cam = EndCamera(*this)) cam->fieldOfView = lastGameFOV;
+  if (eng::Camera* cam = EndCamera(gm_)) cam->fieldOfView = gm_.lastGameFOV;
 }
 
-eng::Routine GManager::CameraFollow(eng::Ref<PlayerState> player) {
-  while (doFollow) {
-    eng::Camera* cam = EndCamera(*this);
+eng::Routine MatchEndCameras::CameraFollow(eng::Ref<PlayerState> player) {
+  while (gm_.doFollow) {
+    eng::Camera* cam = EndCamera(gm_);
     if (!cam || !player) co_return;
     eng::Transform* ct = cam->transform();
     eng::Transform* watched = player->GetTarget();
@@ -117,8 +117,8 @@ eng::Routine GManager::CameraFollow(eng::Ref<PlayerState> player) {
   }
 }
 
-eng::Routine GManager::RotateCamInZ(float time, float z) {
-  eng::Camera* cam = EndCamera(*this);
+eng::Routine MatchEndCameras::RotateCamInZ(float time, float z) {
+  eng::Camera* cam = EndCamera(gm_);
   if (cam) {
     eng::Ref<eng::Transform> ct(cam->transform());
     const eng::Vec3 from = ct->localEulerAngles();
@@ -131,37 +131,37 @@ eng::Routine GManager::RotateCamInZ(float time, float z) {
     }
   }
   co_await eng::WaitForSeconds{1.0f};
-  doFollow = false;
+  gm_.doFollow = false;
 }
 
-eng::Routine GManager::WinCameraEndSequence(eng::Ref<PlayerState> player, DeathCause deathCause) {
+eng::Routine MatchEndCameras::WinCameraEndSequence(eng::Ref<PlayerState> player, DeathCause deathCause) {
   eng::log::Info("<color=blue> 1</color>");
-  eng::Camera* cam = EndCamera(*this);
-  if (resetCamRoutine.running()) {
-    StopRoutine(resetCamRoutine);
+  eng::Camera* cam = EndCamera(gm_);
+  if (gm_.resetCamRoutine.running()) {
+    gm_.StopRoutine(gm_.resetCamRoutine);
   } else if (cam) {
-    lastCamPos = cam->transform()->position();
+    gm_.lastCamPos = cam->transform()->position();
   }
   eng::Ref<eng::Transform> target(player ? player->GetTarget() : nullptr);
-  const eng::Vec3 start = lastCamPos;
+  const eng::Vec3 start = gm_.lastCamPos;
   // Without a predicted last kill no rotation was saved in this scene: the close-up starts from the follow
   // camera's rotation (looking down at the stage), not from the identity, which looks at the horizon and leaves
   // the winner out of the picture.
-  if (!lastCamRotSaved && cam) {
-    lastCamRot = cam->transform()->rotation();
-    lastCamRotSaved = true;
-    lastCamLocalPos = cam->transform()->localPosition();
-    lastCamLocalRot = cam->transform()->localRotation();
+  if (!gm_.lastCamRotSaved && cam) {
+    gm_.lastCamRot = cam->transform()->rotation();
+    gm_.lastCamRotSaved = true;
+    gm_.lastCamLocalPos = cam->transform()->localPosition();
+    gm_.lastCamLocalRot = cam->transform()->localRotation();
   }
-  if (finalKill) finalKill->SetActive(true);
-  doFollow = true;
-  StartRoutine(CameraFollow(player));
+  if (gm_.finalKill) gm_.finalKill->SetActive(true);
+  gm_.doFollow = true;
+  gm_.StartRoutine(CameraFollow(player));
   eng::log::Info("<color=blue> 2</color>");
 
   float elapsed = 0.0f;
   while (elapsed < 0.5f) {
     elapsed += eng::Time::deltaTime();
-    cam = EndCamera(*this);
+    cam = EndCamera(gm_);
     if (deathCause == DeathCause::Fall && cam && target) {
       // The camera slides over the falling body at its own height.
       const eng::Vec3 over(target->position().x, start.y, target->position().z);
@@ -170,39 +170,39 @@ eng::Routine GManager::WinCameraEndSequence(eng::Ref<PlayerState> player, DeathC
     co_await eng::NextFrame{};
   }
   co_await eng::WaitForSeconds{0.1f};
-  cam = EndCamera(*this);
+  cam = EndCamera(gm_);
   co_await GameLogic::LerpFieldOfView(cam ? cam->fieldOfView : 30.0f, 30.0f, 0.5f / 3.0f);
   eng::log::Info("<color=blue> 3</color>");
   co_await eng::WaitForSeconds{2.0f};
 
-  doFollow = false;
-  cam = EndCamera(*this);
+  gm_.doFollow = false;
+  cam = EndCamera(gm_);
   // The saved pose goes back on the camera relative to its rig: the rig's pivot has glided on after the player
   // since it was saved, and the same pose in world space would leave the camera off to one side of the arms
   // that the close-up moves (and the winner in a corner of the picture, or out of it).
   if (cam) {
-    cam->transform()->SetLocalPosition(lastCamLocalPos);
-    cam->transform()->SetLocalRotation(lastCamLocalRot);
+    cam->transform()->SetLocalPosition(gm_.lastCamLocalPos);
+    cam->transform()->SetLocalRotation(gm_.lastCamLocalRot);
   }
-  PlayerState* local = LocalPlayer() ? LocalPlayer() : Player.get();
-  if (CameraController* cc = Cam()) cc->WinCam(1.0f, local ? local->transform()->lossyScale().x : 1.0f);
+  PlayerState* local = gm_.LocalPlayer() ? gm_.LocalPlayer() : gm_.Player.get();
+  if (CameraController* cc = gm_.Cam()) cc->WinCam(1.0f, local ? local->transform()->lossyScale().x : 1.0f);
   if (cam) cam->fieldOfView = 45.0f;
-  if (finalKill) finalKill->SetActive(false);
-  GameEnd(true);
+  if (gm_.finalKill) gm_.finalKill->SetActive(false);
+  gm_.GameEnd(true);
   eng::log::Info("<color=blue> 4</color>");
 }
 
-eng::Routine GManager::LoseCameraSequence(DeathCause deathCause) {
-  eng::Camera* cam = EndCamera(*this);
+eng::Routine MatchEndCameras::LoseCameraSequence(DeathCause deathCause) {
+  eng::Camera* cam = EndCamera(gm_);
   const eng::Vec3 start = cam ? cam->transform()->position() : eng::vec3::zero;
-  eng::Ref<PlayerState> player(Player ? Player.get() : LocalPlayer());
-  doFollow = true;
-  StartRoutine(CameraFollow(player));
+  eng::Ref<PlayerState> player(gm_.Player ? gm_.Player.get() : gm_.LocalPlayer());
+  gm_.doFollow = true;
+  gm_.StartRoutine(CameraFollow(player));
 
   float elapsed = 0.0f;
   while (elapsed < 0.5f) {
     elapsed += eng::Time::deltaTime();
-    cam = EndCamera(*this);
+    cam = EndCamera(gm_);
     if (deathCause == DeathCause::Fall && cam && player) {
       const eng::Vec3 p = player->transform()->position();
       cam->transform()->SetPosition(eng::Lerp(start, eng::Vec3(p.x, start.y, p.z), elapsed / 0.5f));
@@ -210,14 +210,14 @@ eng::Routine GManager::LoseCameraSequence(DeathCause deathCause) {
     co_await eng::NextFrame{};
   }
   co_await eng::WaitForSeconds{0.2f};
-  StartRoutine(RotateCamInZ(0.5f / 3.0f, 15.0f));
-  cam = EndCamera(*this);
+  gm_.StartRoutine(RotateCamInZ(0.5f / 3.0f, 15.0f));
+  cam = EndCamera(gm_);
   const float zoom = GameLogic::Data().DebugFloatSettings()["DeathZoom"];
   const float from = cam ? cam->fieldOfView : zoom;
   // Run on the follow camera, so that a later ResetCam (a revive) stops the zoom.
-  if (CameraController* cc = Cam()) {
+  if (CameraController* cc = gm_.Cam()) {
     cc->StartRoutine(GameLogic::LerpFieldOfView(from, zoom, 0.15f));
   } else {
-    StartRoutine(GameLogic::LerpFieldOfView(from, zoom, 0.15f));
+    gm_.StartRoutine(GameLogic::LerpFieldOfView(from, zoom, 0.15f));
   }
 }
