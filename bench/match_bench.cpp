@@ -49,28 +49,7 @@ constexpr int kFastForwardFrames = 1800;  // 30 s of game time from "go"
 constexpr int kFrameSamples = 600;
 
 void ResetStatics() {
-  GameEvents::Dispose();
-  GameLogic::gameRunning = false;
-  GameLogic::currentPlayers.Clear();
-  GameLogic::remainingPlayer = 0;
-  GameLogic::deathGo.clear();
-  GameLogic::gameManager = nullptr;
-  GameLogic::gameState = nullptr;
-  GameLogic::gameData.reset();
-  GameLogic::playerDeath = nullptr;
-  GameLogic::unlockedSkins.clear();
-  GameLogic::rankUp = false;
-  GameLogic::newRank.reset();
-  DataHolder::Instance = nullptr;
-  GManager::Instance = nullptr;
-  GManager::Player = nullptr;
-  GManager::InitStaticEvents();
-  VelkWrapper::ResetStatics();
-  AbTestService::Reset();
-  ABTestController::Instance.Reset();
-  AbNewArena::Instance.Reset();
-  AbTutorialNColors::Instance.Reset();
-  LoadingScreen::ResetTimes();
+  GameSession::Reset();
   Boot() = BootOptions{};
 }
 

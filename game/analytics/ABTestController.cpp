@@ -7,9 +7,18 @@
 #include "engine/core/Log.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "game/analytics/ABTestDifferentArenas.h"
+#include "game/core/GameSession.h"
 #include "game/publishing/VelkWrapper.h"
 
 namespace {
+
+/// A new session forgets the experiment request and the controllers of the last run.
+const bool kSessionPart = GameSession::AddPart([] {
+  AbTestService::Reset();
+  ABTestController::Instance.Reset();
+  AbNewArena::Instance.Reset();
+  AbTutorialNColors::Instance.Reset();
+});
 
 ArenaSizeHandler& TheArenaSizeHandler() {
   static ArenaSizeHandler handler;

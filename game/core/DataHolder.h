@@ -7,6 +7,7 @@
 #include "engine/core/Ref.h"
 #include "game/core/ArenaDifficulty.h"
 #include "game/core/Enums.h"
+#include "game/core/GameSession.h"
 #include "game/core/VariableObject.h"
 
 /// The arena's unlock after a lobby check: whether the levels needed are reached, the stored state (0 locked, 1
@@ -38,7 +39,7 @@ class DataHolder : public eng::Component {
   std::string PlayerKillsCount;
   std::string TotalGamesWonKey;
   /// The first holder created.
-  static inline eng::Ref<DataHolder> Instance;
+  static inline eng::Ref<DataHolder>& Instance = GameSession::state.dataHolder;
   DifficultySettings currentDiffSetting;
 
   DataHolder();

@@ -17,6 +17,7 @@
 #include "engine/core/Routine.h"
 #include "game/core/DebugData.h"
 #include "game/core/Enums.h"
+#include "game/core/GameSession.h"
 #include "game/core/PlayerRegistry.h"
 
 class MatchServices;
@@ -28,25 +29,25 @@ class GameLogic {
   /// Shared one-second wait (scaled time) of the GameState countdowns.
   static inline const eng::WaitForSeconds WaitSecond{1.0f};
   /// True while a match is being played (from "go" until the match ends).
-  static inline bool gameRunning = false;
+  static inline bool& gameRunning = GameSession::state.gameRunning;
   static inline const std::string localPlayer = "Player";
   /// Every character of the match by root scene object, in insertion order.
-  static inline PlayerRegistry currentPlayers;
+  static inline PlayerRegistry& currentPlayers = GameSession::state.currentPlayers;
   /// Characters still in the match.
-  static inline int remainingPlayer = 0;
+  static inline int& remainingPlayer = GameSession::state.remainingPlayer;
   /// Trap-death effect objects currently shown.
-  static inline std::vector<eng::Ref<eng::GameObject>> deathGo;
+  static inline std::vector<eng::Ref<eng::GameObject>>& deathGo = GameSession::state.deathGo;
   /// The match manager of the current game scene, as the services it offers to the layers below.
-  static inline eng::Ref<MatchServices> gameManager;
-  static inline eng::Ref<GameState> gameState;
+  static inline eng::Ref<MatchServices>& gameManager = GameSession::state.gameManager;
+  static inline eng::Ref<GameState>& gameState = GameSession::state.gameState;
   /// The settings asset, published by the match manager when a match scene is created.
-  static inline std::shared_ptr<DebugData> gameData;
+  static inline std::shared_ptr<DebugData>& gameData = GameSession::state.gameData;
   /// The local player's trap-death effect object.
-  static inline eng::Ref<eng::GameObject> playerDeath;
+  static inline eng::Ref<eng::GameObject>& playerDeath = GameSession::state.playerDeath;
   /// Skins unlocked by the last match, waiting for the unlock screen.
-  static inline std::vector<PlumboType> unlockedSkins;
-  static inline bool rankUp = false;
-  static inline std::shared_ptr<const Rank> newRank;
+  static inline std::vector<PlumboType>& unlockedSkins = GameSession::state.unlockedSkins;
+  static inline bool& rankUp = GameSession::state.rankUp;
+  static inline std::shared_ptr<const Rank>& newRank = GameSession::state.newRank;
 
   /// The published settings asset; a clear error (not a crash) when read before it is published.
   static DebugData& Data();

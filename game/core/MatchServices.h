@@ -8,6 +8,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Ref.h"
 #include "game/core/Enums.h"
+#include "game/core/GameSession.h"
 
 namespace eng {
 class Camera;
@@ -20,7 +21,7 @@ class PlumboSkins;
 class MatchServices : public eng::Component {
  public:
   /// The manager of the current game scene (read by the match manager as GManager::Instance).
-  static inline eng::Ref<MatchServices> current;
+  static inline eng::Ref<MatchServices>& current = GameSession::state.currentMatch;
 
   /// Raised when a match or a revived match starts: (missionName, usedRevive).
   static inline eng::Event<std::string, bool> OnMissionStart;
@@ -31,7 +32,7 @@ class MatchServices : public eng::Component {
   /// Raised at the end of an arena match.
   static inline eng::Event<> OnArenaGameOver;
   /// Stage lighting switch, read by the stage controller.
-  static inline bool useLightColors = false;
+  static inline bool& useLightColors = GameSession::state.useLightColors;
 
   /// The local player's character (empty before it is spawned).
   virtual PlayerState* LocalPlayer() const = 0;

@@ -38,8 +38,9 @@
 
 namespace {
 
-/// Runs the do-nothing handlers' registration once, before any manager exists.
+/// Runs the do-nothing handlers' registration once, before any manager exists, and again with every new session.
 const bool kStaticEventsReady = (GManager::InitStaticEvents(), true);
+const bool kSessionPart = GameSession::AddPart([] { GManager::InitStaticEvents(); });
 
 /// The number of skins a bot may wear.
 constexpr int kSkinCount = EnumCount<PlumboType>();

@@ -108,7 +108,7 @@ class GManager : public MatchServices {
   float arenaTimeLeft = 10.0f;  ///< seconds left in an arena match
   float playerAmount = 0.0f;    ///< characters of the current match, the player included
   /// The local player's character (the same object as LocalPlayer()).
-  static inline eng::Ref<PlayerState> Player;
+  static inline eng::Ref<PlayerState>& Player = GameSession::state.player;
   GameMode gameMode = GameMode::Regular;    ///< mode of this scene's match, copied from DataHolder
   eng::Ref<eng::GameObject> currentPlumbo;  ///< the local player's character object
   eng::Ref<ArenaGameEnd> arenaGameEndView;  ///< kept; the arena results use MatchView's panel

@@ -7,9 +7,13 @@
 #include "game/analytics/ABTestController.h"
 #include "game/core/DataHolder.h"
 #include "game/core/GameLogic.h"
+#include "game/core/GameSession.h"
 #include "game/publishing/VelkWrapper.h"
 
 namespace {
+
+/// A new session forgets the loading times of the last run.
+const bool kSessionPart = GameSession::AddPart([] { LoadingScreen::ResetTimes(); });
 
 double RealNow() { return eng::Engine::Get().time().realtimeSinceStartup; }
 

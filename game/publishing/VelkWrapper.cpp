@@ -4,10 +4,14 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "game/core/DebugData.h"
+#include "game/core/GameSession.h"
 #include "game/publishing/NetworkCheck.h"
 #include "game/publishing/VelkAdOverlay.h"
 
 namespace {
+
+/// A new session starts the publishing services from scratch.
+const bool kSessionPart = GameSession::AddPart([] { VelkWrapper::ResetStatics(); });
 
 VelkMgr& Mgr() { return VelkMgr::Instance(); }
 

@@ -34,22 +34,8 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-/// Resets everything the match core keeps for the whole process.
-inline void ResetMatchStatics() {
-  GameEvents::Dispose();
-  GameLogic::gameRunning = false;
-  GameLogic::currentPlayers.Clear();
-  GameLogic::remainingPlayer = 0;
-  GameLogic::deathGo.clear();
-  GameLogic::gameManager = nullptr;
-  GameLogic::gameState = nullptr;
-  GameLogic::gameData.reset();
-  GameLogic::playerDeath = nullptr;
-  GameLogic::unlockedSkins.clear();
-  GameLogic::rankUp = false;
-  GameLogic::newRank.reset();
-  DataHolder::Instance = nullptr;
-}
+/// A fresh game session: everything the game keeps for a run, back to its start.
+inline void ResetMatchStatics() { GameSession::Reset(); }
 
 /// A running engine, a fresh preference store (as on first launch) and clean statics.
 class CoreTest : public ::testing::Test {

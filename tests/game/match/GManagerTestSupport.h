@@ -29,15 +29,6 @@ constexpr float kDt = 1.0f / 60.0f;
 /// Everything the spine keeps for the whole process, back to its first-launch state.
 inline void ResetSpineStatics() {
   core_test::ResetMatchStatics();
-  GManager::Instance = nullptr;
-  GManager::Player = nullptr;
-  GManager::InitStaticEvents();
-  VelkWrapper::ResetStatics();
-  AbTestService::Reset();
-  ABTestController::Instance.Reset();
-  AbNewArena::Instance.Reset();
-  AbTutorialNColors::Instance.Reset();
-  LoadingScreen::ResetTimes();
   Boot() = BootOptions{};
 }
 
