@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <optional>
 
-#include "TempDir.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/HeadlessBackend.h"
 #include "engine/platform/PlayerPrefs.h"
+#include "tests/support/TempDir.h"
 
 using namespace eng;
 namespace fs = std::filesystem;

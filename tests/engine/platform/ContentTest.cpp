@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "TempDir.h"
 #include "engine/platform/Content.h"
+#include "tests/support/TempDir.h"
 
 using eng::Content;
 using eng::ContentError;

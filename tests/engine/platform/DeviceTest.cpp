@@ -6,8 +6,8 @@
 #include <fstream>
 #include <thread>
 
-#include "TempDir.h"
 #include "engine/platform/Device.h"
+#include "tests/support/TempDir.h"
 
 using namespace eng;
 

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "TempDir.h"
 #include "engine/core/Log.h"
 #include "engine/platform/PlayerPrefs.h"
+#include "tests/support/TempDir.h"
 
 using eng::PlayerPrefs;
 namespace fs = std::filesystem;

@@ -16,26 +16,11 @@
 #include "game/audio/Vibrations.h"
 #include "game/publishing/NetworkCheck.h"
 #include "game/publishing/VelkWrapper.h"
+#include "tests/support/TempDir.h"
 
 namespace audio_test {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "plumbo-sound-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using test_support::TempDir;
 
 inline void ResetProcessState() {
   VelkWrapper::ResetStatics();
@@ -59,7 +44,7 @@ class SoundTest : public ::testing::Test {
   void SetUp() override {
     ResetProcessState();
     ASSERT_TRUE(eng::PlayerPrefs::Open(dir.File("prefs.db")));
-    VelkMgr::config().dataDir = dir.path().string();
+    VelkMgr::config().dataDir = dir.path();
     VelkMgr::config().readyDelay = 0.5f;
   }
   void TearDown() override {

@@ -17,15 +17,16 @@
 #include "engine/ui/Image.h"
 #include "game/automation/AutomationFlags.h"
 #include "game/automation/InputScript.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 using nlohmann::json;
 
 std::string TempFile(const std::string& name, const std::string& text) {
-  auto path = std::filesystem::temp_directory_path() / ("plumbo-automation-" + std::to_string(::getpid()) + "-" + name);
-  std::ofstream(path) << text;
-  return path.string();
+  static test_support::TempDir dir;
+  dir.Write(name, text);
+  return dir.File(name);
 }
 
 TEST(InputScriptTest, AValidScriptKeepsEveryEntryWithItsTimeAndKind) {

@@ -51,13 +51,14 @@ class LogCapture {
   int id_ = 0;
 };
 
-class SpineTest : public ::testing::Test {
+class SpineTest : public test_support::GameEngineTest {
  protected:
-  explicit SpineTest(uint64_t seed = 7) : engine(eng::EngineConfig{seed, 0.02f}) {}
+  explicit SpineTest(uint64_t seed = 7) : GameEngineTest(eng::EngineConfig{seed, 0.02f}) {}
 
   void SetUp() override {
-    ResetSpineStatics();
-    ASSERT_TRUE(eng::PlayerPrefs::Open(dir.File("prefs.db")));
+    Boot() = BootOptions{};
+    GameEngineTest::SetUp();
+    if (HasFatalFailure()) return;
     VelkMgr::config().dataDir = dir.File("");
     VelkMgr::config().readyDelay = 0.5f;
     engine.AddOwnedSystem(std::make_unique<eng::Input>());
@@ -67,8 +68,8 @@ class SpineTest : public ::testing::Test {
   }
   void TearDown() override {
     engine.Shutdown();
-    eng::PlayerPrefs::Close();
-    ResetSpineStatics();
+    GameEngineTest::TearDown();
+    Boot() = BootOptions{};
   }
 
   /// Runs frames until `pred` holds or `seconds` of frame time passed; true when it held.
@@ -96,9 +97,6 @@ class SpineTest : public ::testing::Test {
     eng::PlayerPrefs::SetString("PlayedOB", "True");
     eng::PlayerPrefs::SetString("ClearedOB", "True");
   }
-
-  core_test::TempDir dir;
-  eng::Engine engine;
 };
 
 }  // namespace spine_test

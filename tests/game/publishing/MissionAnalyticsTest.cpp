@@ -149,7 +149,7 @@ TEST_F(MissionTest, NoEventsOnceTheListenerIsGone) {
 
 TEST_F(MissionTest, WithoutServicesTheEventIsOnlyLogged) {
   VelkMgr::Reset();
-  VelkMgr::config().dataDir = dir.path().string();
+  VelkMgr::config().dataDir = dir.path();
   BuildAnalytics();
   GManager::OnMissionStart.Raise("Level 2 - Farm", false);
   EXPECT_TRUE(Lines("analytics").empty());
