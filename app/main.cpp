@@ -10,6 +10,7 @@
 #include "engine/render/SdlWindowBackend.h"
 #include "engine/ui/Showcase.h"
 #include "game/automation/AutomationFlags.h"
+#include "game/core/GameSession.h"
 #include "game/match/BootScene.h"
 #include "game/match/MatchScene.h"
 
@@ -19,9 +20,11 @@ struct ProgramOptions {
   bool showcase = false;
 };
 
-/// The engine systems every run has: input (fed by the window or by scripts) and sound (silent when headless).
+/// The engine systems every run has: the game session, input (fed by the window or by scripts) and sound (silent
+/// when headless).
 void AddSystems(eng::Application& app) {
   eng::Engine& engine = app.engine();
+  if (!engine.GetSystem<GameSession>()) engine.AddOwnedSystem(std::make_unique<GameSession>());
   if (!engine.GetSystem<eng::Input>()) engine.AddOwnedSystem(std::make_unique<eng::Input>());
   engine.GetSystem<eng::Input>()->SetScreenSize(app.backend().width(), app.backend().height());
   if (!engine.GetSystem<eng::AudioSystem>())

@@ -48,6 +48,7 @@ constexpr float kFixedDt = 0.02f;
 constexpr int kFastForwardFrames = 1800;  // 30 s of game time from "go"
 constexpr int kFrameSamples = 600;
 
+/// Leaves the process on a clean session and the default boot options.
 void ResetStatics() {
   GameSession::Reset();
   Boot() = BootOptions{};
@@ -61,7 +62,9 @@ class MatchRig {
   /// data folder of every rig: the first launch, with its tutorial).
   explicit MatchRig(int characters, uint64_t seed = 11, int matches = 0, const std::string& trace = "", int level = 2)
       : engine_(eng::EngineConfig{seed, kFixedDt}) {
-    ResetStatics();
+    // The engine takes on a game session, so every rig starts on a clean one.
+    engine_.AddOwnedSystem(std::make_unique<GameSession>());
+    Boot() = BootOptions{};
     std::string pattern = (std::filesystem::temp_directory_path() / "plumbo-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
     dir_ = pattern;

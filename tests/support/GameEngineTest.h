@@ -3,6 +3,7 @@
 // store (as on first launch) in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "engine/core/Engine.h"
@@ -14,12 +15,13 @@ namespace test_support {
 
 class GameEngineTest : public ::testing::Test {
  protected:
-  explicit GameEngineTest(eng::EngineConfig config = {}) : engine(config) {}
-
-  void SetUp() override {
-    GameSession::Reset();
-    ASSERT_TRUE(eng::PlayerPrefs::Open(PrefsPath()));
+  /// The engine takes on a game session, so the test starts on a clean one.
+  explicit GameEngineTest(eng::EngineConfig config = {}) : engine(config) {
+    engine.AddOwnedSystem(std::make_unique<GameSession>());
   }
+
+  void SetUp() override { ASSERT_TRUE(eng::PlayerPrefs::Open(PrefsPath())); }
+  /// The process is left on a clean session too, for the tests that make their own engine.
   void TearDown() override {
     eng::PlayerPrefs::Close();
     GameSession::Reset();
