@@ -192,6 +192,8 @@ double ResidentBytes() {
   return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
+void DumpStillIn();
+
 /// Plays `matches` autoplayed 10-character matches in a row; prints the memory after each tenth and the goal.
 int Soak(int matches, uint64_t seed, const std::string& trace) {
   eng::log::Init("", true);
@@ -216,15 +218,7 @@ int Soak(int matches, uint64_t seed, const std::string& trace) {
     rig.engine().Frame(kDt);
     if (rig.engine().time().time - lastEnd > kStuckSeconds) {
       std::printf("match %d has not ended after %.0f s of game time; still in it:\n", ended + 1, kStuckSeconds);
-      for (PlayerState* p : GameLogic::currentPlayers.Players()) {
-        if (p->isDisabled) continue;
-        const eng::Vec3 at = p->transform()->position();
-        const AiController* ai = p->aiMove.get();
-        std::printf("  %s at (%.2f, %.2f, %.2f)%s%s%s%s%s%s\n", p->gameObject()->name().c_str(), at.x, at.y, at.z,
-                    ai ? " state " : "", ai ? std::string(EnumName(ai->state)).c_str() : "",
-                    p->isRagdoll ? " ragdoll" : "", p->isHit ? " hit" : "", p->isOverNavMesh ? "" : " off-mesh",
-                    p->Move() && !p->Move()->canMove ? " cannot-move" : "");
-      }
+      DumpStillIn();
       code = 1;
       break;
     }
@@ -236,6 +230,19 @@ int Soak(int matches, uint64_t seed, const std::string& trace) {
     std::printf("GOAL memory_ratio %.3f <= 1.05\n", end / afterFirst);
   }
   return ended == matches ? code : 1;
+}
+
+/// The characters still in a match, where they are and what they are doing.
+void DumpStillIn() {
+      for (PlayerState* p : GameLogic::currentPlayers.Players()) {
+        if (p->isDisabled) continue;
+        const eng::Vec3 at = p->transform()->position();
+        const AiController* ai = p->aiMove.get();
+        std::printf("  %s at (%.2f, %.2f, %.2f)%s%s%s%s%s%s\n", p->gameObject()->name().c_str(), at.x, at.y, at.z,
+                    ai ? " state " : "", ai ? std::string(EnumName(ai->state)).c_str() : "",
+                    p->isRagdoll ? " ragdoll" : "", p->isHit ? " hit" : "", p->isOverNavMesh ? "" : " off-mesh",
+                    p->Move() && !p->Move()->canMove ? " cannot-move" : "");
+      }
 }
 
 /// How autoplayed matches play, read from their trace events: deaths before "go", unhit walks into hazards,
@@ -443,6 +450,16 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--trace") == 0) trace = argv[i + 1];
   }
   if (soak > 0) return Soak(soak, seed, trace);
+  // match_bench --launch S [--trace FILE]: one first launch with seed S, as the play goals run it.
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--launch") == 0) {
+      eng::log::Init("", true);
+      MatchRig rig(0, std::strtoull(argv[i + 1], nullptr, 10), 1, trace, 0);
+      const bool ended = RunToQuit(rig, 600.0);
+      std::printf("first launch with seed %s %s\n", argv[i + 1], ended ? "ended" : "did not end in 600 s");
+      if (!ended) DumpStillIn();
+      return ended ? 0 : 1;
+    }
   // match_bench --play [N]: only the play goals (N first launches, 100 by default).
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--play") == 0) return Play(i + 1 < argc ? std::max(1, std::atoi(argv[i + 1])) : 100);
