@@ -23,7 +23,9 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/navigation/NavMeshAgent.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "game/analytics/ABTestController.h"
 #include "game/automation/AutomationFlags.h"
@@ -39,6 +41,7 @@
 #include "game/core/GameLogic.h"
 #include "game/core/LoadingScreen.h"
 #include "game/core/MatchScene.h"
+#include "game/stages/StageController.h"
 #include "game/publishing/VelkServices.h"
 #include "game/publishing/VelkWrapper.h"
 
@@ -242,7 +245,18 @@ void DumpStillIn() {
                     ai ? " state " : "", ai ? std::string(EnumName(ai->state)).c_str() : "",
                     p->isRagdoll ? " ragdoll" : "", p->isHit ? " hit" : "", p->isOverNavMesh ? "" : " off-mesh",
                     p->Move() && !p->Move()->canMove ? " cannot-move" : "");
+        if (const eng::RigidBody* rb = p->Body()) {
+          const eng::Vec3 v = rb->velocity();
+          std::printf("    velocity (%.2f, %.2f, %.2f)%s canBeHit %d invincible %d\n", v.x, v.y, v.z,
+                      rb->isKinematic() ? " kinematic" : "", p->canBeHit, p->isInvincible);
+        }
+        if (ai)
+          if (const eng::NavMeshAgent* a = ai->agent.get())
+            std::printf("    agent %s%s%s, paused %d, canAttack %d, routine %s\n", a->enabled() ? "on" : "off",
+                        a->isOnNavMesh() ? " on-mesh" : " off-mesh", a->hasPath() ? " moving" : " idle", ai->isPaused,
+                        ai->canAttack, ai->move.running() ? "running" : "stopped");
       }
+      std::printf("    running %d, remaining %d\n", GameLogic::gameRunning, GameLogic::remainingPlayer);
 }
 
 /// How autoplayed matches play, read from their trace events: deaths before "go", unhit walks into hazards,
@@ -262,7 +276,8 @@ class PlayStats {
   PlayStats& operator=(const PlayStats&) = delete;
 
   int finished = 0, deathsBeforeGo = 0, botDeaths = 0, unhitHazardDeaths = 0, knockOffs = 0, knockOffsCredited = 0;
-  int overGrown = 0, badPlacements = 0;
+  int overGrown = 0, badPlacements = 0, stalled = 0;
+  double lastStart = 0;  // game time of the last match start
   std::vector<double> lengths;  // seconds from "go" to the end, per finished match
   std::vector<double> knockbacks;  // horizontal distance a hit bot travelled before it stood again or died
 
@@ -304,6 +319,7 @@ class PlayStats {
   void OnEvent(const std::string& e, const nlohmann::json& f) {
     if (e == "match_start") {
       Close();
+      lastStart = Time();
       match_ = Match{};
       open_ = true;
       match_.characters = f.value("player_count", 0);
@@ -380,11 +396,21 @@ class PlayStats {
 };
 
 /// Runs `rig` until it quits or `gameSeconds` of game time passed; true when it quit by itself.
+/// With `stats`, a match that has not ended ten minutes of game time after its start stops the run: it is
+/// counted as stalled and the characters still in it are listed.
 bool RunToQuit(MatchRig& rig, double gameSeconds, PlayStats* stats = nullptr) {
   const double until = rig.engine().time().time + gameSeconds;
   while (!rig.engine().quitRequested() && rig.engine().time().time < until) {
     rig.engine().Frame(kDt);
-    if (stats) stats->Poll();
+    if (!stats) continue;
+    stats->Poll();
+    if (rig.engine().time().time - stats->lastStart > 600.0 && stats->lastStart > 0) {
+      ++stats->stalled;
+      std::printf("a match on %s started at %.0f s has not ended after 600 s of game time; still in it:\n",
+                  StageController::SelStageData.stageName.c_str(), stats->lastStart);
+      DumpStillIn();
+      return false;
+    }
   }
   return rig.engine().quitRequested();
 }
@@ -430,6 +456,7 @@ int Play(int launches) {
   std::printf("GOAL knockoffs_credited_pct %.1f >= 95\n", pct(st.knockOffsCredited, st.knockOffs));
   std::printf("GOAL grew_more_than_killed %d <= 0\n", st.overGrown);
   std::printf("GOAL bad_placements %d <= 0\n", st.badPlacements);
+  std::printf("GOAL stalled_matches %d <= 0\n", st.stalled);
   std::printf("GOAL median_match_seconds %.1f >= 30\n", median);
   std::printf("GOAL matches_within_10s_pct %.1f <= 10\n", quick);
   std::printf("INFO knockback_median_units %.2f over %zu knockbacks of bots (aim: 2 to 4)\n",

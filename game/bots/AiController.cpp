@@ -144,6 +144,7 @@ void AiController::Init() {
   }
   reactionTime -= r / 30.0f;
   difficulty = r;
+  firstSwingAt_ = eng::Time::time() + kFirstSwingDelay;
   attackCoolDown = std::max(c - 0.1f, 0.1f);
   PlayerState* ps = playerState.get();
   if (ps && !ps->isDisabled) {
@@ -311,7 +312,7 @@ void AiController::OnAttackAreaEnter(eng::Collider* other) {
   if (!other) return;
   if (state == AiState::OnBoardingPursue && other->gameObject()->CompareTag("TutorialAttackZone"))
     isInTutorialAttackZone = true;
-  if (!GameLogic::gameRunning) return;
+  if (!GameLogic::gameRunning || eng::Time::time() < firstSwingAt_) return;
   PlayerState* ps = GameLogic::currentPlayers.FindByCollider(other->gameObject());
   // A bot's own body inside its own attack area is no reason to swing.
   if (!ps || ps == playerState.get()) return;
