@@ -279,8 +279,12 @@ eng::Routine AiController::WanderLeg() {
   }
   MoveTo(p);
   const float deadline = eng::Time::time() + LegTimeLimit(Agent(), Position(), p);
+  // Also over when the agent has come to the end of a path that stops short of `p` (a trap's footprint or a gap
+  // in the way).
   eng::WaitUntil arrived{[this, p, deadline] {
-    return glm::distance(Position(), p) < kWanderArrivalDistance || eng::Time::time() >= deadline;
+    const eng::NavMeshAgent* a = Agent();
+    const bool stoppedShort = a && a->isOnNavMesh() && !a->hasPath() && !a->pathPending();
+    return glm::distance(Position(), p) < kWanderArrivalDistance || stoppedShort || eng::Time::time() >= deadline;
   }};
   co_await std::move(arrived);
   co_await eng::NextFrame{};
