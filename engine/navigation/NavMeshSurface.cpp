@@ -93,7 +93,7 @@ NavMeshAreaPrism NavMeshAreaVolume::WorldPrism() const {
       pts.push_back(c);
       continue;
     }
-    // A ring of 8 points around each corner: the hull lies at least pad * cos(22.5 degrees) out.
+    // An octagon around each corner whose sides lie `pad` out: the hull is at least `pad` out everywhere.
     const float r = pad / std::cos(kPi / 8);
     for (int k = 0; k < 8; ++k) {
       const float a = kPi / 4 * static_cast<float>(k);
