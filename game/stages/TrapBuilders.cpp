@@ -134,8 +134,9 @@ TrapMotion* AddMotion(GameObject* on, TrapMotionKind kind, const Vec3& axis, flo
   return m;
 }
 
-/// Floor a character may stand on next to a hazard's footprint: the body radius of a character with a margin.
-constexpr float kFootprintPadding = 0.5f;
+/// How far a footprint reaches past the deadly part: the body radius of a character (0.42), the deviation of the
+/// navigation mesh's simplified outlines from the marked cells (up to about 0.22), and a margin.
+constexpr float kFootprintPadding = 0.75f;
 /// Height of a footprint's volume below and above the trap's foot: the floor it stands on, and anything a
 /// character standing there could touch.
 constexpr float kFootprintBelow = 0.5f, kFootprintAbove = 2.5f;

@@ -23,9 +23,12 @@
 #include "game/core/ArenaDifficulty.h"
 #include "game/core/DebugData.h"
 #include "game/core/GameLogic.h"
+#include "game/stages/Burn.h"
 #include "game/stages/KillZone.h"
 #include "game/stages/StageBuilder.h"
 #include "game/stages/StageLightSettings.h"
+#include "game/stages/Tentacle.h"
+#include "game/stages/Trap.h"
 #include "game/stages/TrapBuilders.h"
 #include "tests/game/stages/StageTestSupport.h"
 
@@ -198,6 +201,38 @@ TEST_P(StageLayoutTest, SpawnPointsLieOnTheNavMeshAtEveryRotation) {
       EXPECT_FALSE(eng::NavMesh::SamplePosition(z->transform()->position(), KillZone::kBotSpareDistance, walkable))
           << t.name() << ": " << z->name() << " would spare bots";
     }
+    refs->navMeshSurface->RemoveData();
+    engine.Destroy(root);
+    engine.Frame(0.02f);
+  }
+}
+
+TEST_P(StageLayoutTest, WalkableDrawsKeepABodyOutOfEveryTrapAtEveryRotation) {
+  // Bots spawn, respawn and wander at "Walkable" draws: at none of them may a character's body touch a trap's
+  // volume (the mesh's outlines are simplified, turned stages most of all, so the footprints allow for that).
+  const StageTemplate& t = FindTemplate(GetParam());
+  for (float yaw : t.layout->altRotation) {
+    eng::GameObject* root = engine.Instantiate(t.prefab(), eng::Vec3(0), eng::Identity());
+    root->transform()->SetRotation(eng::Euler(0, yaw, 0));
+    auto* refs = root->GetComponent<StageReferences>();
+    ASSERT_TRUE(refs && refs->navMeshSurface && refs->navMeshSurface->BuildNavMesh()) << "yaw " << yaw;
+    // The volumes that kill whoever walks in: deadly traps, fire jets and tentacles.
+    std::vector<eng::Collider*> traps;
+    for (Trap* trap : root->GetComponentsInChildren<Trap>(true))
+      if (trap->isDeadly && trap->col) traps.push_back(trap->col.get());
+    for (Burn* burn : root->GetComponentsInChildren<Burn>(true))
+      if (burn->col) traps.push_back(burn->col.get());
+    for (Tentacle* tentacle : root->GetComponentsInChildren<Tentacle>(true))
+      if (auto* box = tentacle->GetComponent<eng::BoxCollider>()) traps.push_back(box);
+    int touching = 0;
+    for (int i = 0; i < 300; ++i) {
+      const eng::Vec3 p = AiTarn::GetValidPointInNavMesh();
+      for (eng::Collider* c : traps)
+        if (Intrusion(*c, p) >= 0.0f && ++touching <= 3)
+          ADD_FAILURE() << t.name() << " yaw " << yaw << ": a draw at (" << p.x << ", " << p.z << ") touches "
+                        << c->gameObject()->name();
+    }
+    EXPECT_EQ(touching, 0) << t.name() << " yaw " << yaw;
     refs->navMeshSurface->RemoveData();
     engine.Destroy(root);
     engine.Frame(0.02f);
