@@ -26,6 +26,8 @@
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Collider.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "game/analytics/ABTestController.h"
 #include "game/automation/AutomationFlags.h"
@@ -248,7 +250,8 @@ void DumpStillIn() {
         if (const eng::RigidBody* rb = p->Body()) {
           const eng::Vec3 v = rb->velocity();
           std::printf("    velocity (%.2f, %.2f, %.2f)%s canBeHit %d invincible %d\n", v.x, v.y, v.z,
-                      rb->isKinematic() ? " kinematic" : "", p->canBeHit, p->isInvincible);
+                      rb->isKinematic() ? " kinematic" : rb->IsSleeping() ? " sleeping" : "", p->canBeHit,
+                      p->isInvincible);
         }
         if (ai)
           if (const eng::NavMeshAgent* a = ai->agent.get())
@@ -484,7 +487,18 @@ int main(int argc, char** argv) {
       MatchRig rig(0, std::strtoull(argv[i + 1], nullptr, 10), 1, trace, 0);
       const bool ended = RunToQuit(rig, 600.0);
       std::printf("first launch with seed %s %s\n", argv[i + 1], ended ? "ended" : "did not end in 600 s");
-      if (!ended) DumpStillIn();
+      if (!ended) {
+        DumpStillIn();
+        rig.engine().RunFrames(60, kDt);
+        std::printf("one second later:\n");
+        DumpStillIn();
+        const eng::Vec3 at = GManager::Player ? GManager::Player->transform()->position() : eng::Vec3(0);
+        for (eng::Collider* c : eng::Physics::OverlapSphere(at + eng::Vec3(0, 0.5f, 0), 1.5f)) {
+          std::string path;
+          for (eng::Transform* t = c->transform(); t; t = t->parent()) path = t->gameObject()->name() + "/" + path;
+          std::printf("  near the player: %s%s\n", path.c_str(), c->isTrigger() ? " (trigger)" : "");
+        }
+      }
       return ended ? 0 : 1;
     }
   // match_bench --play [N]: only the play goals (N first launches, 100 by default).
