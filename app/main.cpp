@@ -1,4 +1,5 @@
 // Plumbo: parse the command line, start the application, run it.
+#include "app/showcase/Showcase.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/input/Haptics.h"
@@ -8,9 +9,9 @@
 #include "engine/platform/Content.h"
 #include "engine/platform/Device.h"
 #include "engine/render/SdlWindowBackend.h"
-#include "engine/ui/Showcase.h"
 #include "game/automation/AutomationFlags.h"
 #include "game/core/GameSession.h"
+#include "game/core/Layers.h"
 #include "game/match/BootScene.h"
 #include "game/match/MatchScene.h"
 
@@ -36,9 +37,10 @@ void AddSystems(eng::Application& app) {
 void StartContent(eng::Application& app, const ProgramOptions& prog) {
   eng::Engine& engine = app.engine();
   if (prog.showcase) {
-    engine.RegisterScene(0, "Showcase", [&engine](eng::Scene&) { eng::BuildShowcaseScene(engine); });
+    engine.RegisterScene(0, "Showcase", [&engine](eng::Scene&) { showcase::BuildShowcaseScene(engine); });
   } else {
     // Content faults stop the program before the first frame (exit code 2, naming the file and entry).
+    RegisterLayerNames();
     LoadBootContent();
     RegisterBootScene(engine);
     RegisterMatchScene(engine);
@@ -49,10 +51,11 @@ void StartContent(eng::Application& app, const ProgramOptions& prog) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  eng::Device::SetApp({"Plumbo", "plumbo", PLUMBO_VERSION, "org.plumbo.game"});
   eng::AppOptions opts;
   ProgramOptions prog;
   CLI::App cli{"Plumbo: a 3D arena brawler"};
-  cli.set_version_flag("--version", eng::Device::kAppVersion);
+  cli.set_version_flag("--version", eng::Device::app().version);
   eng::AddAppFlags(cli, opts);
   cli.add_flag("--showcase", prog.showcase, "Show the engine showcase scene instead of the game");
   cli.add_flag("--start", Boot().startGame, "Press play at once: the first game scene starts a match");

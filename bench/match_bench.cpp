@@ -22,7 +22,11 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/navigation/NavMeshAgent.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "game/analytics/ABTestController.h"
 #include "game/automation/AutomationFlags.h"
@@ -40,6 +44,7 @@
 #include "game/match/MatchScene.h"
 #include "game/publishing/VelkServices.h"
 #include "game/publishing/VelkWrapper.h"
+#include "game/stages/StageController.h"
 
 namespace {
 
@@ -172,6 +177,8 @@ double ResidentBytes() {
   return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
+void DumpStillIn();
+
 /// Plays `matches` autoplayed 10-character matches in a row; prints the memory after each tenth and the goal.
 int Soak(int matches, uint64_t seed, const std::string& trace) {
   eng::log::Init("", true);
@@ -196,15 +203,7 @@ int Soak(int matches, uint64_t seed, const std::string& trace) {
     rig.engine().Frame(kDt);
     if (rig.engine().time().time - lastEnd > kStuckSeconds) {
       std::printf("match %d has not ended after %.0f s of game time; still in it:\n", ended + 1, kStuckSeconds);
-      for (PlayerState* p : GameLogic::currentPlayers.Players()) {
-        if (p->isDisabled) continue;
-        const eng::Vec3 at = p->transform()->position();
-        const AiController* ai = p->aiMove.get();
-        std::printf("  %s at (%.2f, %.2f, %.2f)%s%s%s%s%s%s\n", p->gameObject()->name().c_str(), at.x, at.y, at.z,
-                    ai ? " state " : "", ai ? std::string(EnumName(ai->state)).c_str() : "",
-                    p->isRagdoll ? " ragdoll" : "", p->isHit ? " hit" : "", p->isOverNavMesh ? "" : " off-mesh",
-                    p->Move() && !p->Move()->canMove ? " cannot-move" : "");
-      }
+      DumpStillIn();
       code = 1;
       break;
     }
@@ -216,6 +215,33 @@ int Soak(int matches, uint64_t seed, const std::string& trace) {
     std::printf("GOAL memory_ratio %.3f <= 1.05\n", end / afterFirst);
   }
   return ended == matches ? code : 1;
+}
+
+/// The characters still in a match, where they are and what they are doing.
+void DumpStillIn() {
+  for (PlayerState* p : GameLogic::currentPlayers.Players()) {
+    if (p->isDisabled) continue;
+    const eng::Vec3 at = p->transform()->position();
+    const AiController* ai = p->aiMove.get();
+    std::printf("  %s at (%.2f, %.2f, %.2f)%s%s%s%s%s%s\n", p->gameObject()->name().c_str(), at.x, at.y, at.z,
+                ai ? " state " : "", ai ? std::string(EnumName(ai->state)).c_str() : "", p->isRagdoll ? " ragdoll" : "",
+                p->isHit ? " hit" : "", p->isOverNavMesh ? "" : " off-mesh",
+                p->Move() && !p->Move()->canMove ? " cannot-move" : "");
+    if (const eng::RigidBody* rb = p->Body()) {
+      const eng::Vec3 v = rb->velocity();
+      std::printf("    velocity (%.2f, %.2f, %.2f)%s canBeHit %d invincible %d\n", v.x, v.y, v.z,
+                  rb->isKinematic()  ? " kinematic"
+                  : rb->IsSleeping() ? " sleeping"
+                                     : "",
+                  p->canBeHit, p->isInvincible);
+    }
+    if (ai)
+      if (const eng::NavMeshAgent* a = ai->agent.get())
+        std::printf("    agent %s%s%s, paused %d, canAttack %d, routine %s\n", a->enabled() ? "on" : "off",
+                    a->isOnNavMesh() ? " on-mesh" : " off-mesh", a->hasPath() ? " moving" : " idle", ai->isPaused,
+                    ai->canAttack, ai->move.running() ? "running" : "stopped");
+  }
+  std::printf("    running %d, remaining %d\n", GameLogic::gameRunning, GameLogic::remainingPlayer);
 }
 
 /// How autoplayed matches play, read from their trace events: deaths before "go", unhit walks into hazards,
@@ -235,7 +261,8 @@ class PlayStats {
   PlayStats& operator=(const PlayStats&) = delete;
 
   int finished = 0, deathsBeforeGo = 0, botDeaths = 0, unhitHazardDeaths = 0, knockOffs = 0, knockOffsCredited = 0;
-  int overGrown = 0, badPlacements = 0;
+  int overGrown = 0, badPlacements = 0, stalled = 0;
+  double lastStart = 0;            // game time of the last match start
   std::vector<double> lengths;     // seconds from "go" to the end, per finished match
   std::vector<double> knockbacks;  // horizontal distance a hit bot travelled before it stood again or died
 
@@ -277,6 +304,7 @@ class PlayStats {
   void OnEvent(const std::string& e, const nlohmann::json& f) {
     if (e == "match_start") {
       Close();
+      lastStart = Time();
       match_ = Match{};
       open_ = true;
       match_.characters = f.value("player_count", 0);
@@ -353,11 +381,21 @@ class PlayStats {
 };
 
 /// Runs `rig` until it quits or `gameSeconds` of game time passed; true when it quit by itself.
+/// With `stats`, a match that has not ended ten minutes of game time after its start stops the run: it is
+/// counted as stalled and the characters still in it are listed.
 bool RunToQuit(MatchRig& rig, double gameSeconds, PlayStats* stats = nullptr) {
   const double until = rig.engine().time().time + gameSeconds;
   while (!rig.engine().quitRequested() && rig.engine().time().time < until) {
     rig.engine().Frame(kDt);
-    if (stats) stats->Poll();
+    if (!stats) continue;
+    stats->Poll();
+    if (rig.engine().time().time - stats->lastStart > 600.0 && stats->lastStart > 0) {
+      ++stats->stalled;
+      std::printf("a match on %s started at %.0f s has not ended after 600 s of game time; still in it:\n",
+                  StageController::SelStageData.stageName.c_str(), stats->lastStart);
+      DumpStillIn();
+      return false;
+    }
   }
   return rig.engine().quitRequested();
 }
@@ -406,6 +444,7 @@ int Play(int launches) {
   std::printf("GOAL knockoffs_credited_pct %.1f >= 95\n", pct(st.knockOffsCredited, st.knockOffs));
   std::printf("GOAL grew_more_than_killed %d <= 0\n", st.overGrown);
   std::printf("GOAL bad_placements %d <= 0\n", st.badPlacements);
+  std::printf("GOAL stalled_matches %d <= 0\n", st.stalled);
   std::printf("GOAL median_match_seconds %.1f >= 30\n", median);
   std::printf("GOAL matches_within_10s_pct %.1f <= 10\n", quick);
   std::printf("INFO knockback_median_units %.2f over %zu knockbacks of bots (aim: 2 to 4)\n", Median(st.knockbacks),
@@ -426,6 +465,27 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--trace") == 0) trace = argv[i + 1];
   }
   if (soak > 0) return Soak(soak, seed, trace);
+  // match_bench --launch S [--trace FILE]: one first launch with seed S, as the play goals run it.
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--launch") == 0) {
+      eng::log::Init("", true);
+      MatchRig rig(0, std::strtoull(argv[i + 1], nullptr, 10), 1, trace, 0);
+      const bool ended = RunToQuit(rig, 600.0);
+      std::printf("first launch with seed %s %s\n", argv[i + 1], ended ? "ended" : "did not end in 600 s");
+      if (!ended) {
+        DumpStillIn();
+        rig.engine().RunFrames(60, kDt);
+        std::printf("one second later:\n");
+        DumpStillIn();
+        const eng::Vec3 at = GManager::Player ? GManager::Player->transform()->position() : eng::Vec3(0);
+        for (eng::Collider* c : eng::Physics::OverlapSphere(at + eng::Vec3(0, 0.5f, 0), 1.5f)) {
+          std::string path;
+          for (eng::Transform* t = c->transform(); t; t = t->parent()) path = t->gameObject()->name() + "/" + path;
+          std::printf("  near the player: %s%s\n", path.c_str(), c->isTrigger() ? " (trigger)" : "");
+        }
+      }
+      return ended ? 0 : 1;
+    }
   // match_bench --play [N]: only the play goals (N first launches, 100 by default).
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--play") == 0) return Play(i + 1 < argc ? std::max(1, std::atoi(argv[i + 1])) : 100);

@@ -21,6 +21,11 @@ namespace {
 
 using namespace eng;
 
+// Layers of the benchmark's stage and ragdolls.
+namespace layer {
+constexpr int kRagdoll = 9, kStage = 18;
+}
+
 constexpr float kDt = 0.02f;
 constexpr int kCharacters = 30;
 constexpr int kRagdolls = 30;

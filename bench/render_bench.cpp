@@ -4,6 +4,8 @@
 #include <epoxy/gl.h>
 #include <fmt/format.h>
 
+#include "app/showcase/Showcase.h"
+#include "app/showcase/ShowcaseActor.h"
 #include "engine/core/Engine.h"
 #include "engine/render/BlobShadow.h"
 #include "engine/render/Camera.h"
@@ -13,8 +15,6 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
 #include "engine/render/SdlWindowBackend.h"
-#include "engine/render/Showcase.h"
-#include "engine/render/ShowcaseActor.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 
 namespace eng {
@@ -58,7 +58,7 @@ void BuildCrowd() {
       er->SetSharedMaterial(eyeMat);
     }
     root->AddComponent<BlobShadow>();
-    auto* actor = root->AddComponent<ShowcaseActor>();
+    auto* actor = root->AddComponent<showcase::ShowcaseActor>();
     actor->home = root->transform()->position();
     actor->phase = i * 0.4f;
     actor->body = r;
@@ -125,7 +125,7 @@ void BM_ShowcaseFps640x360(benchmark::State& state) {
   }
   {
     Engine engine;
-    BuildShowcaseScene(engine);
+    showcase::BuildShowcaseScene(engine);
     engine.RunFrames(3, 1.0f / 60);
     for (auto _ : state) {
       engine.Frame(1.0f / 60);

@@ -1,6 +1,6 @@
 #pragma once
-/// A small offline synthesizer that makes the game's sounds in code: oscillators, envelopes, sweeps, filters,
-/// mixing and note sequences, rendered to mono PCM and wrapped as AudioClips.
+/// A small offline synthesizer that makes sounds in code: oscillators, envelopes, sweeps, filters, mixing and
+/// note sequences, rendered to mono PCM and wrapped as AudioClips.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -56,19 +56,6 @@ class Synth {
   /// Scales so the largest magnitude is `peak` (silence stays silent).
   static void Normalize(std::vector<float>& buf, float peak = 0.9f);
   std::shared_ptr<AudioClip> ToClip(const std::string& name, std::vector<float> samples) const;
-
-  // The game's sound palette.
-  std::shared_ptr<AudioClip> Whoosh(float duration = 0.35f);
-  std::shared_ptr<AudioClip> Thud(float pitch = 1.0f);
-  std::shared_ptr<AudioClip> Pop(float pitch = 1.0f);
-  std::shared_ptr<AudioClip> Splash();
-  /// A vowel-like grunt: a falling saw through two formant band-passes ("oo" by default).
-  std::shared_ptr<AudioClip> Oof(float pitch = 1.0f, float formant1 = 320.0f, float formant2 = 800.0f);
-  std::shared_ptr<AudioClip> Tick();
-  /// A short rising (win) or falling (lose) arpeggio.
-  std::shared_ptr<AudioClip> Stinger(bool win);
-  /// A bouncy loop of `bars` 4/4 bars at `bpm`: bass, chord stabs and hats; its length is exact.
-  std::shared_ptr<AudioClip> MusicLoop(float bpm = 120.0f, int bars = 2);
 
   static float NoteFrequency(int midiNote);
 

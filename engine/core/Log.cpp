@@ -31,11 +31,11 @@ void Init(const std::string& filePath, bool quiet) {
       file->set_level(spdlog::level::debug);
       sinks.push_back(file);
     } catch (const std::exception& e) {
-      console->log(spdlog::details::log_msg("plumbo", spdlog::level::warn,
-                                            std::string("log file not opened: ") + e.what()));
+      console->log(
+          spdlog::details::log_msg("log", spdlog::level::warn, std::string("log file not opened: ") + e.what()));
     }
   }
-  auto logger = std::make_shared<spdlog::logger>("plumbo", sinks.begin(), sinks.end());
+  auto logger = std::make_shared<spdlog::logger>("log", sinks.begin(), sinks.end());
   logger->set_level(spdlog::level::debug);
   logger->set_pattern("[%H:%M:%S.%e] [%^%l%$] %v");
   logger->flush_on(spdlog::level::warn);

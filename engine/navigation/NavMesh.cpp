@@ -1,6 +1,7 @@
 #include "engine/navigation/NavMesh.h"
 
 #include <array>
+#include <cmath>
 
 #include "engine/core/Log.h"
 #include "engine/navigation/NavMeshData.h"
@@ -15,9 +16,21 @@ std::array<std::string, navarea::kCount>& AreaNames() {
     n[navarea::kWalkable] = "Walkable";
     n[navarea::kNotWalkable] = "Not Walkable";
     n[navarea::kJump] = "Jump";
+    n[navarea::kHazard] = "Hazard";
+    n[navarea::kRisky] = "Risky";
     return n;
   }();
   return names;
+}
+
+std::array<float, navarea::kCount>& AreaCosts() {
+  static std::array<float, navarea::kCount> costs = [] {
+    std::array<float, navarea::kCount> c;
+    c.fill(1.0f);
+    c[navarea::kRisky] = 100.0f;
+    return c;
+  }();
+  return costs;
 }
 }  // namespace
 
@@ -64,6 +77,20 @@ void NavMesh::SetAreaName(int area, const std::string& name) {
   }
   AreaNames()[area] = name;
 }
+
+void NavMesh::SetAreaCost(int area, float cost) {
+  if (area < 0 || area >= navarea::kCount) {
+    log::Warn("navigation: area {} is out of range 0-{}", area, navarea::kCount - 1);
+    return;
+  }
+  if (!std::isfinite(cost) || cost < 1.0f) {
+    log::Warn("navigation: area cost {} for '{}' is raised to 1", cost, AreaNames()[area]);
+    cost = 1.0f;
+  }
+  AreaCosts()[area] = cost;
+}
+
+float NavMesh::GetAreaCost(int area) { return area >= 0 && area < navarea::kCount ? AreaCosts()[area] : 1.0f; }
 
 std::string NavMesh::AreaName(int area) { return area >= 0 && area < navarea::kCount ? AreaNames()[area] : ""; }
 

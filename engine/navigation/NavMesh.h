@@ -12,6 +12,12 @@ namespace eng {
 /// Area indices; an area mask has bit `1 << area` per area.
 namespace navarea {
 inline constexpr int kWalkable = 0, kNotWalkable = 1, kJump = 2;
+/// "Hazard": floor that kills whoever stands on it (the footprint of a deadly trap); agents that leave it out of
+/// their mask walk around it.
+inline constexpr int kHazard = 3;
+/// "Risky": floor that is deadly only now and then (a crab's walk, a cannon's line of fire); an agent may cross it
+/// where there is no way around (its cost is high), and samples by the "Walkable" area never land on it.
+inline constexpr int kRisky = 4;
 inline constexpr int kCount = 16;  // Detour keeps polygon flags in 16 bits
 /// Flag of a polygon outside the largest connected piece of its mesh (see NavMeshBuildSettings::markDetached):
 /// it replaces the polygon's area bit, so a mask naming areas leaves such polygons out and kAllAreas keeps them.
@@ -56,10 +62,14 @@ struct NavMesh {
                                                   uint32_t areaMask = navarea::kAllAreas);
   /// All built meshes, as one triangle list.
   static NavMeshTriangulation CalculateTriangulation();
-  /// Index of a named area ("Walkable", "Not Walkable", "Jump", or one added with SetAreaName), or -1.
+  /// Index of a named area ("Walkable", "Not Walkable", "Jump", "Hazard", "Risky", or one added with SetAreaName),
+  /// or -1.
   static int GetAreaFromName(const std::string& name);
   static void SetAreaName(int area, const std::string& name);
   static std::string AreaName(int area);
+  /// Cost of walking one metre over an area, for every agent's path (1 for every area unless set; at least 1).
+  static void SetAreaCost(int area, float cost);
+  static float GetAreaCost(int area);
 };
 
 }  // namespace eng

@@ -10,7 +10,7 @@ namespace eng {
 
 namespace {
 
-dtCrowdAgentParams ParamsOf(const NavMeshAgent& a) {
+dtCrowdAgentParams ParamsOf(const NavMeshAgent& a, NavMeshData& mesh) {
   dtCrowdAgentParams p{};
   p.radius = std::max(0.01f, a.radius);
   p.height = std::max(0.01f, a.height);
@@ -22,7 +22,12 @@ dtCrowdAgentParams ParamsOf(const NavMeshAgent& a) {
   p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                   DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
   p.obstacleAvoidanceType = 3;
-  p.queryFilterType = 0;
+  const uint32_t walks = a.areaMask == navarea::kAllAreas ? a.areaMask : a.areaMask | navarea::kDetachedFlag;
+  p.queryFilterType = static_cast<unsigned char>(mesh.CrowdFilter(walks));
+  // The crowd's visibility shortcut tests only whether polygons may be walked, not what they cost: it would cut
+  // straight across a costly area the path went around.
+  for (int area = 0; area < navarea::kCount; ++area)
+    if ((a.areaMask & (1u << area)) && NavMesh::GetAreaCost(area) != 1.0f) p.updateFlags &= ~DT_CROWD_OPTIMIZE_VIS;
   return p;
 }
 
@@ -53,7 +58,7 @@ bool NavMeshAgent::Place(const Vec3& p) {
 
 void NavMeshAgent::Join(const NavMeshData* mesh, const Vec3& at) {
   auto* m = const_cast<NavMeshData*>(mesh);
-  dtCrowdAgentParams params = ParamsOf(*this);
+  dtCrowdAgentParams params = ParamsOf(*this, *m);
   int idx = m->crowd()->addAgent(&at.x, &params);
   if (idx < 0) {
     log::Warn("navigation: crowd is full; agent '{}' is off the mesh", name());
@@ -73,7 +78,7 @@ void NavMeshAgent::Leave() {
 }
 
 void NavMeshAgent::PushParams() {
-  dtCrowdAgentParams params = ParamsOf(*this);
+  dtCrowdAgentParams params = ParamsOf(*this, *mesh_);
   mesh_->crowd()->updateAgentParameters(index_, &params);
 }
 
@@ -81,7 +86,7 @@ bool NavMeshAgent::Request() {
   Vec3 ext = PlacementExtents(*this) * 4.0f;
   Vec3 at;
   uint64_t ref = 0;
-  if (!mesh_->Nearest(destination_, ext, navarea::kAllAreas, at, ref)) return false;
+  if (!mesh_->Nearest(destination_, ext, areaMask, at, ref)) return false;
   destination_ = at;
   moving_ = mesh_->crowd()->requestMoveTarget(index_, static_cast<dtPolyRef>(ref), &at.x);
   return moving_;
@@ -135,6 +140,21 @@ Vec3 NavMeshAgent::nextPosition() const {
   if (!isOnNavMesh()) return transform()->position();
   const float* p = mesh_->crowd()->getAgent(index_)->npos;
   return Vec3(p[0], p[1] + baseOffset, p[2]);
+}
+
+bool NavMeshAgent::pathPending() const {
+  if (!isOnNavMesh() || !moving_) return false;
+  const unsigned char s = mesh_->crowd()->getAgent(index_)->targetState;
+  return s == DT_CROWDAGENT_TARGET_REQUESTING || s == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+         s == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
+}
+
+Vec3 NavMeshAgent::pathEnd() const {
+  if (!isOnNavMesh() || !moving_ || pathPending()) return destination_;
+  const dtCrowdAgent* ag = mesh_->crowd()->getAgent(index_);
+  if (ag->targetState != DT_CROWDAGENT_TARGET_VALID) return destination_;
+  const float* t = ag->corridor.getTarget();
+  return Vec3(t[0], t[1], t[2]);
 }
 
 float NavMeshAgent::remainingDistance() const {

@@ -5,6 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/navigation/NavMesh.h"
 
 namespace eng {
 
@@ -23,6 +24,10 @@ class NavMeshAgent : public Component {
   /// Whether the agent writes the object's position and rotation.
   bool updatePosition = true;
   bool updateRotation = true;
+  /// Areas the agent walks (bit `1 << area` each): its paths keep to them and destinations snap onto them. A
+  /// polygon of a detached piece (see NavMeshBuildSettings::markDetached) is walkable for every mask, so an agent
+  /// standing on one is not thrown off it. Changes apply from the next destination.
+  uint32_t areaMask = navarea::kAllAreas;
 
   /// Snaps `target` to the mesh and heads there; false when off the mesh or the target has no mesh nearby.
   bool SetDestination(const Vec3& target);
@@ -34,6 +39,11 @@ class NavMeshAgent : public Component {
   Vec3 velocity() const;
   /// Position the agent simulates (equals the object's position while updatePosition is on).
   Vec3 nextPosition() const;
+  /// A path to the destination is being searched.
+  bool pathPending() const;
+  /// Where the current path ends: the destination, or the reachable point nearest to it when the path is partial
+  /// (the destination itself while the path is pending or without a path).
+  Vec3 pathEnd() const;
   /// Path length left to the destination; 0 without one.
   float remainingDistance() const;
   /// Moves the agent to `p` (snapped to the mesh); false when no mesh is near.

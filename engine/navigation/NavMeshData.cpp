@@ -59,7 +59,8 @@ int MarkDetachedPieces(rcPolyMesh& mesh) {
       const unsigned short* v0 = &mesh.verts[poly[0] * 3];
       const unsigned short* v1 = &mesh.verts[poly[j - 1] * 3];
       const unsigned short* v2 = &mesh.verts[poly[j] * 3];
-      a += 0.5 * std::abs(double(v1[0] - v0[0]) * double(v2[2] - v0[2]) - double(v2[0] - v0[0]) * double(v1[2] - v0[2]));
+      a +=
+          0.5 * std::abs(double(v1[0] - v0[0]) * double(v2[2] - v0[2]) - double(v2[0] - v0[0]) * double(v1[2] - v0[2]));
     }
     return a;
   };
@@ -92,15 +93,21 @@ int MarkDetachedPieces(rcPolyMesh& mesh) {
       mesh.flags[p] = static_cast<unsigned short>(navarea::kDetachedFlag);
       ++dropped;
     }
-  log::Info("navigation: {} polygons in {} detached pieces marked; the largest piece has {:.1f} square metres",
-            dropped, pieceArea.size() - 1, pieceArea[keep] * mesh.cs * mesh.cs);
+  log::Info("navigation: {} polygons in {} detached pieces marked; the largest piece has {:.1f} square metres", dropped,
+            pieceArea.size() - 1, pieceArea[keep] * mesh.cs * mesh.cs);
   return dropped;
+}
+
+void SetUpFilter(dtQueryFilter& f, uint32_t areaMask) {
+  f.setIncludeFlags(static_cast<unsigned short>(areaMask & 0xffffu));
+  f.setExcludeFlags(0);
+  for (int a = 0; a < navarea::kCount; ++a)
+    if (unsigned char r = ToRecastArea(a); r != RC_NULL_AREA) f.setAreaCost(r, NavMesh::GetAreaCost(a));
 }
 
 dtQueryFilter FilterFor(uint32_t areaMask) {
   dtQueryFilter f;
-  f.setIncludeFlags(static_cast<unsigned short>(areaMask & 0xffffu));
-  f.setExcludeFlags(0);
+  SetUpFilter(f, areaMask);
   return f;
 }
 
@@ -125,10 +132,32 @@ void NavMeshData::Clear() {
   nav_ = nullptr;
   tris_ = {};
   polys_ = 0;
+  filterMasks_.clear();
+}
+
+int NavMeshData::CrowdFilter(uint32_t areaMask) {
+  if (!crowd_) return 0;
+  // Type 0 walks every area.
+  if (filterMasks_.empty()) filterMasks_.push_back(navarea::kAllAreas);
+  int type = -1;
+  for (size_t i = 0; i < filterMasks_.size(); ++i)
+    if (filterMasks_[i] == areaMask) type = static_cast<int>(i);
+  if (type < 0) {
+    if (filterMasks_.size() < static_cast<size_t>(DT_CROWD_MAX_QUERY_FILTER_TYPE)) {
+      type = static_cast<int>(filterMasks_.size());
+      filterMasks_.push_back(areaMask);
+    } else {
+      type = DT_CROWD_MAX_QUERY_FILTER_TYPE - 1;
+      log::Warn("navigation: more than {} agent area masks; mask {:#x} walks with mask {:#x}",
+                DT_CROWD_MAX_QUERY_FILTER_TYPE, areaMask, filterMasks_[static_cast<size_t>(type)]);
+    }
+  }
+  SetUpFilter(*crowd_->getEditableFilter(type), filterMasks_[static_cast<size_t>(type)]);
+  return type;
 }
 
 bool NavMeshData::Build(const NavMeshSource& src, const std::vector<NavMeshAreaBox>& boxes,
-                        const NavMeshBuildSettings& s) {
+                        const NavMeshBuildSettings& s, const std::vector<NavMeshAreaPrism>& prisms) {
   Clear();
   settings_ = s;
   const int nverts = static_cast<int>(src.vertices.size() / 3);
@@ -199,6 +228,14 @@ bool NavMeshData::Build(const NavMeshSource& src, const std::vector<NavMeshAreaB
   for (const NavMeshAreaBox& box : boxes) {
     Vec3 lo = glm::min(box.min, box.max), hi = glm::max(box.min, box.max);
     rcMarkBoxArea(&ctx, &lo.x, &hi.x, ToRecastArea(box.area), *chf);
+  }
+  std::vector<float> corners;
+  for (const NavMeshAreaPrism& prism : prisms) {
+    if (prism.polygon.size() < 3) continue;
+    corners.clear();
+    for (const Vec3& v : prism.polygon) corners.insert(corners.end(), {v.x, prism.minY, v.z});
+    rcMarkConvexPolyArea(&ctx, corners.data(), static_cast<int>(prism.polygon.size()), std::min(prism.minY, prism.maxY),
+                         std::max(prism.minY, prism.maxY), ToRecastArea(prism.area), *chf);
   }
   if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) || !rcBuildDistanceField(&ctx, *chf) ||
       !rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) {

@@ -27,6 +27,13 @@ struct NavMeshAreaBox {
   int area = navarea::kNotWalkable;
 };
 
+/// A vertical prism (world space) over a convex polygon that gives everything inside it an area.
+struct NavMeshAreaPrism {
+  std::vector<Vec3> polygon;  ///< corners of a convex polygon in x and z, in either winding; y is ignored
+  float minY = 0, maxY = 0;
+  int area = navarea::kNotWalkable;
+};
+
 class NavMeshData {
  public:
   NavMeshData();
@@ -35,7 +42,9 @@ class NavMeshData {
   NavMeshData& operator=(const NavMeshData&) = delete;
 
   /// Builds from triangles; false (with a log line) when nothing walkable results.
-  bool Build(const NavMeshSource& src, const std::vector<NavMeshAreaBox>& boxes, const NavMeshBuildSettings& s);
+  /// Boxes are applied first, then prisms, each in order (a later one wins where they overlap).
+  bool Build(const NavMeshSource& src, const std::vector<NavMeshAreaBox>& boxes, const NavMeshBuildSettings& s,
+             const std::vector<NavMeshAreaPrism>& prisms = {});
   bool valid() const { return nav_ != nullptr; }
 
   std::optional<NavMeshHit> Sample(const Vec3& p, float maxDistance, uint32_t areaMask) const;
@@ -46,6 +55,9 @@ class NavMeshData {
   dtCrowd* crowd() const { return crowd_; }
   dtNavMeshQuery* query() const { return query_; }
   int polygonCount() const { return polys_; }
+  /// The crowd's query filter type for agents walking the areas of `areaMask` (with the current area costs);
+  /// the crowd keeps up to 16 masks, a further mask shares the last one with a warning.
+  int CrowdFilter(uint32_t areaMask);
 
  private:
   void Clear();
@@ -55,6 +67,7 @@ class NavMeshData {
   NavMeshTriangulation tris_;
   NavMeshBuildSettings settings_;
   int polys_ = 0;
+  std::vector<uint32_t> filterMasks_;  ///< by crowd filter type
 };
 
 }  // namespace eng

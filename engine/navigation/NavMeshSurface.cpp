@@ -1,5 +1,9 @@
 #include "engine/navigation/NavMeshSurface.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/navigation/NavigationWorld.h"
@@ -48,7 +52,57 @@ void AddPrism(NavMeshSource& src, const Transform& t, const Vec3& center, int ax
   }
 }
 
+// Convex hull (x and z) of `pts`, counter-clockwise; collinear points dropped.
+std::vector<Vec3> Hull(std::vector<Vec3> pts) {
+  std::sort(pts.begin(), pts.end(),
+            [](const Vec3& a, const Vec3& b) { return a.x < b.x || (a.x == b.x && a.z < b.z); });
+  if (pts.size() < 3) return pts;
+  auto cross = [](const Vec3& o, const Vec3& a, const Vec3& b) {
+    return (a.x - o.x) * (b.z - o.z) - (a.z - o.z) * (b.x - o.x);
+  };
+  std::vector<Vec3> h(2 * pts.size());
+  size_t k = 0;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    while (k >= 2 && cross(h[k - 2], h[k - 1], pts[i]) <= 0) --k;
+    h[k++] = pts[i];
+  }
+  for (size_t i = pts.size() - 1, lower = k + 1; i-- > 0;) {
+    while (k >= lower && cross(h[k - 2], h[k - 1], pts[i]) <= 0) --k;
+    h[k++] = pts[i];
+  }
+  h.resize(k - 1);
+  return h;
+}
+
 }  // namespace
+
+NavMeshAreaPrism NavMeshAreaVolume::WorldPrism() const {
+  NavMeshAreaPrism prism;
+  prism.area = area;
+  const Transform& t = *transform();
+  const Vec3 h = glm::abs(size) * 0.5f;
+  const float pad = std::max(0.0f, padding);
+  std::vector<Vec3> pts;
+  prism.minY = std::numeric_limits<float>::max();
+  prism.maxY = std::numeric_limits<float>::lowest();
+  for (int i = 0; i < 8; ++i) {
+    const Vec3 c = t.TransformPoint(center + Vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z));
+    prism.minY = std::min(prism.minY, c.y);
+    prism.maxY = std::max(prism.maxY, c.y);
+    if (pad == 0) {
+      pts.push_back(c);
+      continue;
+    }
+    // An octagon around each corner whose sides lie `pad` out: the hull is at least `pad` out everywhere.
+    const float r = pad / std::cos(kPi / 8);
+    for (int k = 0; k < 8; ++k) {
+      const float a = kPi / 4 * static_cast<float>(k);
+      pts.push_back(c + Vec3(r * std::cos(a), 0, r * std::sin(a)));
+    }
+  }
+  prism.polygon = Hull(std::move(pts));
+  return prism;
+}
 
 NavMeshSurface::NavMeshSurface() = default;
 NavMeshSurface::~NavMeshSurface() = default;
@@ -104,11 +158,22 @@ bool NavMeshSurface::BuildNavMesh() {
   NavigationWorld* world = &NavigationWorld::Instance();
   if (data_) world->MeshChanging(*data_);
   auto fresh = std::make_unique<NavMeshData>();
-  bool ok = fresh->Build(src, areaBoxes, settings);
+  bool ok = fresh->Build(src, areaBoxes, settings, CollectVolumes());
   if (!ok) log::Warn("navigation: '{}' has no navigation mesh ({} source triangles)", name(), sourceTriangles_);
   data_ = std::move(fresh);
   if (ok) world->MeshBuilt();
   return ok;
+}
+
+std::vector<NavMeshAreaPrism> NavMeshSurface::CollectVolumes() const {
+  std::vector<NavMeshAreaVolume*> volumes;
+  for (NavMeshAreaVolume* v : gameObject()->GetComponentsInChildren<NavMeshAreaVolume>())
+    if (v->isActiveAndEnabled()) volumes.push_back(v);
+  std::stable_sort(volumes.begin(), volumes.end(),
+                   [](const NavMeshAreaVolume* a, const NavMeshAreaVolume* b) { return a->priority < b->priority; });
+  std::vector<NavMeshAreaPrism> out;
+  for (const NavMeshAreaVolume* v : volumes) out.push_back(v->WorldPrism());
+  return out;
 }
 
 void NavMeshSurface::RemoveData() {

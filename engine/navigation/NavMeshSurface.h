@@ -11,6 +11,21 @@
 
 namespace eng {
 
+/// A box in its object's space that gives its contents an area when a surface on the object or one of its
+/// ancestors builds: the box's outline seen from above (the convex hull of its corners), widened by `padding`
+/// in every horizontal direction, from the lowest to the highest corner.
+class NavMeshAreaVolume : public Component {
+ public:
+  Vec3 center{0};
+  Vec3 size{1};
+  int area = navarea::kNotWalkable;
+  float padding = 0;
+  /// Volumes of a higher priority are applied later and so win where volumes overlap.
+  int priority = 0;
+  /// The world-space prism the volume marks now.
+  NavMeshAreaPrism WorldPrism() const;
+};
+
 class NavMeshSurface : public Component {
  public:
   NavMeshSurface();
@@ -23,8 +38,11 @@ class NavMeshSurface : public Component {
   int defaultArea = navarea::kWalkable;
   /// Area by object tag (e.g. a "Hole" tag to "Not Walkable").
   std::map<std::string, int> tagAreas;
-  /// World-space boxes that give their contents an area.
+  /// World-space boxes that give their contents an area (applied before the NavMeshAreaVolume components under
+  /// the surface's object).
   std::vector<NavMeshAreaBox> areaBoxes;
+  /// The prisms of the active area volumes under the surface's object, in the order a build applies them.
+  std::vector<NavMeshAreaPrism> CollectVolumes() const;
 
   /// Extra world-space triangles, built along with the colliders.
   void AddTriangles(const std::vector<Vec3>& vertices, const std::vector<uint32_t>& indices,

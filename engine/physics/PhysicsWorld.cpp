@@ -1,8 +1,6 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include <algorithm>
-#include <span>
-#include <map>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -17,25 +15,6 @@ namespace eng {
 using namespace bt;
 
 namespace {
-
-std::array<std::string, 32>& LayerNames() {
-  static std::array<std::string, 32> names = [] {
-    std::array<std::string, 32> n;
-    n[layer::kDefault] = "Default";
-    n[layer::kTransparentFX] = "TransparentFX";
-    n[layer::kIgnoreRaycast] = "Ignore Raycast";
-    n[layer::kWater] = "Water";
-    n[layer::kUI] = "UI";
-    n[layer::kRagdoll] = "Ragdoll";
-    n[layer::kGround] = "Ground";
-    n[layer::kCameraSample] = "CameraSample";
-    n[layer::kStage] = "Stage";
-    n[layer::kPodium] = "Podium";
-    n[layer::kDeath] = "Death";
-    return n;
-  }();
-  return names;
-}
 
 Engine* gCachedEngine = nullptr;
 PhysicsWorld* gCachedWorld = nullptr;
@@ -69,8 +48,6 @@ int DepthOf(const Transform* t) {
   return d;
 }
 
-bool Deliverable(GameObject* go) { return go && !go->destroyed() && go->activeInHierarchy(); }
-
 }  // namespace
 
 struct PhysicsWorld::Impl {
@@ -81,20 +58,9 @@ struct PhysicsWorld::Impl {
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   PairFilter filter;
   std::vector<Collider*> pending;  // colliders whose place (body part or standalone) must be worked out
-  /// One manifold of a pair (or one point of it, for compound bodies whose points map to different colliders).
-  struct RawContact {
-    Pair pair;
-    const btPersistentManifold* manifold;
-    int point;      // -1: every point of the manifold
-    bool flip;      // body 0 of the manifold is the pair's b
-    bool touching;  // some point at distance <= 0
-  };
-  std::vector<RawContact> contacts;
-  std::vector<Pair> current;
 };
 
-PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
-  matrix_.fill(layers::kEverything);
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()), contacts_(*this) {
   impl_->world.setGravity(ToBt(gravity_));
   impl_->world.getPairCache()->setOverlapFilterCallback(&impl_->filter);
 }
@@ -146,57 +112,21 @@ void PhysicsWorld::SetGravity(const Vec3& g) {
 
 // ---------------------------------------------------------------- layers
 
-std::string PhysicsWorld::LayerToName(int l) { return l >= 0 && l < 32 ? LayerNames()[l] : std::string(); }
+std::string PhysicsWorld::LayerToName(int l) { return LayerTable::Name(l); }
 
-int PhysicsWorld::NameToLayer(const std::string& name) {
-  if (name.empty()) return -1;
-  auto& n = LayerNames();
-  for (int i = 0; i < 32; ++i)
-    if (n[i] == name) return i;
-  return -1;
-}
+int PhysicsWorld::NameToLayer(const std::string& name) { return LayerTable::Index(name); }
 
-void PhysicsWorld::SetLayerName(int l, const std::string& name) {
-  if (l < 0 || l >= 32) {
-    log::Warn("physics: layer {} is out of range 0-31", l);
-    return;
-  }
-  LayerNames()[l] = name;
-}
+void PhysicsWorld::SetLayerName(int l, const std::string& name) { LayerTable::SetName(l, name); }
 
-uint32_t PhysicsWorld::GetMask(std::initializer_list<const char*> names) {
-  uint32_t m = 0;
-  for (const char* n : names) {
-    int l = NameToLayer(n);
-    if (l < 0)
-      log::Warn("physics: unknown layer '{}'", n);
-    else
-      m |= 1u << l;
-  }
-  return m;
-}
+uint32_t PhysicsWorld::GetMask(std::initializer_list<const char*> names) { return LayerTable::Mask(names); }
 
 void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
-  if (a < 0 || a >= 32 || b < 0 || b >= 32) {
-    log::Warn("physics: IgnoreLayerCollision({}, {}) out of range 0-31", a, b);
-    return;
-  }
-  if (ignore) {
-    matrix_[a] &= ~(1u << b);
-    matrix_[b] &= ~(1u << a);
-  } else {
-    matrix_[a] |= 1u << b;
-    matrix_[b] |= 1u << a;
-  }
-  RefreshFilters();
+  if (layers_.SetIgnored(a, b, ignore)) RefreshFilters();
 }
 
-bool PhysicsWorld::GetIgnoreLayerCollision(int a, int b) const {
-  if (a < 0 || a >= 32 || b < 0 || b >= 32) return false;
-  return !(matrix_[a] & (1u << b));
-}
+bool PhysicsWorld::GetIgnoreLayerCollision(int a, int b) const { return layers_.Ignored(a, b); }
 
-uint32_t PhysicsWorld::CollisionMask(int l) const { return l >= 0 && l < 32 ? matrix_[l] : 0; }
+uint32_t PhysicsWorld::CollisionMask(int l) const { return layers_.CollisionMask(l); }
 
 void PhysicsWorld::RefreshFilters() {
   // Re-adding objects drops the pairs the new matrix forbids and lets the broadphase find the allowed ones.
@@ -206,9 +136,7 @@ void PhysicsWorld::RefreshFilters() {
 
 // ---------------------------------------------------------------- registration
 
-PhysicsWorld::Handle PhysicsWorld::HandleOf(const Collider& c) { return {c.slot_, c.generation_}; }
-
-Collider* PhysicsWorld::Lookup(Handle h) const {
+Collider* PhysicsWorld::Lookup(ColliderHandle h) const {
   if (h.slot >= slots_.size() || generations_[h.slot] != h.gen) return nullptr;
   return slots_[h.slot];
 }
@@ -235,7 +163,7 @@ void PhysicsWorld::AddCollider(Collider& c) {
 
 void PhysicsWorld::RemoveCollider(Collider& c) {
   if (!c.registered_) return;
-  SendExitsOf(c);
+  contacts_.EndPairsOf(c);
   DetachFromOwner(c);
   RemoveStandalone(c);
   c.shape_.reset();
@@ -374,7 +302,8 @@ void PhysicsWorld::AddStandalone(Collider& c) {
   obj->setWorldTransform(Pose(t->TransformPoint(c.localCenter()), t->rotation()));
   int l = c.gameObject()->layer();
   c.seenLayer_ = l;
-  impl_->world.addCollisionObject(obj.get(), static_cast<int>(layers::Bit(l)), static_cast<int>(matrix_[l]));
+  impl_->world.addCollisionObject(obj.get(), static_cast<int>(layers::Bit(l)),
+                                  static_cast<int>(layers_.CollisionMask(l)));
   c.standalone_ = std::move(obj);
 }
 
@@ -471,7 +400,7 @@ void PhysicsWorld::RebuildBody(RigidBody& b) {
   rb.setUserIndex3(kind);
   int l = b.gameObject()->layer();
   b.seenLayer_ = l;
-  w.addRigidBody(&rb, static_cast<int>(layers::Bit(l)), static_cast<int>(matrix_[l]));
+  w.addRigidBody(&rb, static_cast<int>(layers::Bit(l)), static_cast<int>(layers_.CollisionMask(l)));
   b.inWorld_ = true;
   if (!b.isKinematic()) rb.activate(true);
 }
@@ -634,199 +563,7 @@ void PhysicsWorld::FixedStep(float dt) {
   impl_->world.stepSimulation(dt, 0, dt);
   ++steps_;
   PostStep(dt);
-  CollectPairs();
-}
-
-// ---------------------------------------------------------------- notifications
-
-void PhysicsWorld::CollectPairs() {
-  auto& contacts = impl_->contacts;
-  auto& cur = impl_->current;
-  contacts.clear();
-  cur.clear();
-  btDispatcher* d = impl_->world.getDispatcher();
-  int n = d->getNumManifolds();
-  for (int i = 0; i < n; ++i) {
-    btPersistentManifold* m = d->getManifoldByIndexInternal(i);
-    int np = m->getNumContacts();
-    if (np == 0) continue;
-    const btCollisionObject* o0 = m->getBody0();
-    const btCollisionObject* o1 = m->getBody1();
-    const RigidBody* b0 = BodyOf(o0);
-    const RigidBody* b1 = BodyOf(o1);
-    // Without compound shapes every point of a manifold belongs to the same two colliders: resolve them once.
-    const bool perPoint = (b0 && b0->compound_) || (b1 && b1->compound_);
-    for (int k = 0; k < (perPoint ? np : 1); ++k) {
-      const btManifoldPoint& pt = m->getContactPoint(k);
-      Collider* a = Resolve(o0, pt.m_index0);
-      Collider* b = Resolve(o1, pt.m_index1);
-      if (!a || !b || a == b) continue;
-      Impl::RawContact rc{{HandleOf(*a), HandleOf(*b), a->isTrigger() || b->isTrigger()}, m, perPoint ? k : -1, false,
-                          false};
-      if (rc.pair.b < rc.pair.a) {
-        std::swap(rc.pair.a, rc.pair.b);
-        rc.flip = true;
-      }
-      if (perPoint) {
-        rc.touching = pt.getDistance() <= 0;
-      } else {
-        for (int q = 0; q < np && !rc.touching; ++q) rc.touching = m->getContactPoint(q).getDistance() <= 0;
-      }
-      contacts.push_back(rc);
-    }
-  }
-  // A pair begins when a point reaches distance <= 0. Once begun it lasts while the manifold keeps any point
-  // (within Bullet's breaking threshold): resting contacts hover around zero and would otherwise flicker.
-  std::sort(contacts.begin(), contacts.end(), [](auto& x, auto& y) { return x.pair < y.pair; });
-  for (size_t i = 0; i < contacts.size();) {
-    size_t j = i;
-    bool touching = false;
-    for (; j < contacts.size() && contacts[j].pair == contacts[i].pair; ++j) touching |= contacts[j].touching;
-    const Pair& p = contacts[i].pair;
-    if (touching || std::binary_search(pairs_.begin(), pairs_.end(), p)) cur.push_back(p);
-    i = j;
-  }
-
-  // Diff against the previous tick; the new set becomes current before any handler runs, so handlers that
-  // disable colliders remove their pairs from it. Collisions have no stay notification, so their stays are
-  // skipped here.
-  struct Event {
-    Pair pair;
-    Kind kind;
-    std::vector<ContactPoint> points;  // collision enters only
-  };
-  std::vector<Event> events;
-  size_t i = 0, j = 0;
-  while (i < pairs_.size() || j < cur.size()) {
-    if (j == cur.size() || (i < pairs_.size() && pairs_[i] < cur[j])) {
-      events.push_back({pairs_[i++], Kind::Exit, {}});
-    } else if (i == pairs_.size() || cur[j] < pairs_[i]) {
-      events.push_back({cur[j++], Kind::Enter, {}});
-    } else {
-      if (cur[j].trigger) events.push_back({cur[j], Kind::Stay, {}});
-      ++i, ++j;
-    }
-  }
-  pairs_ = cur;
-  // The contact points are read before any handler runs: a handler may remove a body and with it a manifold.
-  for (Event& e : events) {
-    if (e.kind != Kind::Enter || e.pair.trigger) continue;
-    auto it = std::lower_bound(contacts.begin(), contacts.end(), e.pair,
-                               [](const Impl::RawContact& rc, const Pair& q) { return rc.pair < q; });
-    for (; it != contacts.end() && it->pair == e.pair; ++it) {
-      const int first = it->point < 0 ? 0 : it->point;
-      const int last = it->point < 0 ? it->manifold->getNumContacts() : it->point + 1;
-      for (int k = first; k < last; ++k) {
-        const btManifoldPoint& pt = it->manifold->getContactPoint(k);
-        // Bullet's normal points from body 1 to body 0; the pair's points carry it from b to a.
-        ContactPoint cp{FromBt(pt.getPositionWorldOnB()), FromBt(pt.m_normalWorldOnB), pt.getDistance()};
-        if (it->flip) cp.normal = -cp.normal;
-        e.points.push_back(cp);
-      }
-    }
-  }
-  for (Event& e : events) Dispatch(e.pair, e.kind, e.kind == Kind::Enter && !e.pair.trigger ? &e.points : nullptr);
-}
-
-namespace {
-
-template <class F>
-void DeliverTo(GameObject* go, F&& call) {
-  if (!Deliverable(go)) return;
-  // Raw pointers are safe here: destruction is deferred to the end of the frame, and a handler that adds a
-  // component only grows the object's list (the new one is not called for this notification).
-  const auto& list = go->components();
-  Component* small[16];
-  std::vector<Component*> large;
-  Component** comps = small;
-  const size_t count = list.size();
-  if (count > 16) {
-    large.resize(count);
-    comps = large.data();
-  }
-  for (size_t i = 0; i < count; ++i) comps[i] = list[i].get();
-  for (size_t i = 0; i < count; ++i) {
-    Component* c = comps[i];
-    if (c->destroyed_) continue;
-    try {
-      call(*c);
-    } catch (const std::exception& e) {
-      log::Error("physics: notification handler on '{}' failed: {}", go->name(), e.what());
-    }
-  }
-}
-
-Vec3 VelocityOf(const Collider* c) {
-  RigidBody* b = c->attachedRigidbody();
-  return b ? b->velocity() : Vec3(0);
-}
-
-}  // namespace
-
-void PhysicsWorld::Dispatch(const Pair& p, Kind kind, const std::vector<ContactPoint>* contacts) {
-  for (int side = 0; side < 2; ++side) {
-    Collider* self = Lookup(side == 0 ? p.a : p.b);
-    Collider* other = Lookup(side == 0 ? p.b : p.a);
-    if (!self || !other) return;
-    GameObject* own = self->gameObject();
-    GameObject* bodyObj = self->attachedRigidbody() ? self->attachedRigidbody()->gameObject() : nullptr;
-    GameObject* targetArr[2] = {own, bodyObj && bodyObj != own ? bodyObj : nullptr};
-    std::span<GameObject*> targets(targetArr, targetArr[1] ? 2 : 1);
-    Ref<Collider> otherRef(other);
-    if (p.trigger) {
-      for (GameObject* go : targets) {
-        DeliverTo(go, [&](Component& c) {
-          if (!otherRef) return;
-          if (kind == Kind::Enter)
-            c.OnTriggerEnter(*other);
-          else if (kind == Kind::Stay)
-            c.OnTriggerStay(*other);
-          else
-            c.OnTriggerExit(*other);
-        });
-      }
-      if (!Lookup(side == 0 ? p.a : p.b) || !Lookup(side == 0 ? p.b : p.a)) return;
-      (kind == Kind::Enter  ? self->triggerEnter_
-       : kind == Kind::Stay ? self->triggerStay_
-                            : self->triggerExit_)
-          .OnNext(other);
-    } else {
-      if (kind == Kind::Stay) continue;
-      Collision col;
-      col.collider = other;
-      col.thisCollider = self;
-      col.rigidbody = other->attachedRigidbody();
-      col.gameObject = other->gameObject();
-      col.relativeVelocity = VelocityOf(self) - VelocityOf(other);
-      if (contacts)
-        for (const ContactPoint& cp : *contacts)
-          col.contacts.push_back({cp.point, side == 0 ? cp.normal : -cp.normal, cp.separation});
-      for (GameObject* go : targets)
-        DeliverTo(go, [&](Component& c) {
-          if (!otherRef) return;
-          if (kind == Kind::Enter)
-            c.OnCollisionEnter(col);
-          else
-            c.OnCollisionExit(col);
-        });
-      if (!Lookup(side == 0 ? p.a : p.b) || !Lookup(side == 0 ? p.b : p.a)) return;
-      (kind == Kind::Enter ? self->collisionEnter_ : self->collisionExit_).OnNext(&col);
-    }
-  }
-}
-
-void PhysicsWorld::SendExitsOf(Collider& c) {
-  Handle h = HandleOf(c);
-  std::vector<Pair> gone;
-  auto keep = std::remove_if(pairs_.begin(), pairs_.end(), [&](const Pair& p) {
-    if (p.a == h || p.b == h) {
-      gone.push_back(p);
-      return true;
-    }
-    return false;
-  });
-  pairs_.erase(keep, pairs_.end());
-  for (const Pair& p : gone) Dispatch(p, Kind::Exit, nullptr);
+  contacts_.Collect(*impl_->world.getDispatcher());
 }
 
 }  // namespace eng

@@ -1,15 +1,16 @@
 #pragma once
-/// The engine's physics system on Bullet: fixed-tick stepping, layers and their collision matrix, the bodies and
-/// colliders of the scene, and trigger/collision notifications diffed between ticks.
-#include <array>
+/// The engine's physics system on Bullet: fixed-tick stepping, the bodies and colliders of the scene, their layers
+/// (a LayerTable) and the trigger/collision notifications of each tick (a ContactTracker).
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
+#include "engine/physics/ContactTracker.h"
+#include "engine/physics/LayerTable.h"
 #include "engine/physics/Physics.h"
 
 class btDiscreteDynamicsWorld;
@@ -20,12 +21,6 @@ namespace eng {
 class Collider;
 class RigidBody;
 class CharacterJoint;
-
-/// Layer names used across the project.
-namespace layer {
-inline constexpr int kDefault = 0, kTransparentFX = 1, kIgnoreRaycast = 2, kWater = 4, kUI = 5, kRagdoll = 9,
-                     kGround = 13, kCameraSample = 15, kStage = 18, kPodium = 22, kDeath = 23;
-}
 
 class PhysicsWorld final : public EngineSystem {
  public:
@@ -45,7 +40,7 @@ class PhysicsWorld final : public EngineSystem {
   Vec3 gravity() const { return gravity_; }
   void SetGravity(const Vec3& g);
 
-  /// Layer names (project-wide); an unnamed layer reads as "".
+  /// Layer names (process-wide, set by the program at start); an unnamed layer reads as "".
   static std::string LayerToName(int layer);
   /// The index of a named layer, or -1.
   static int NameToLayer(const std::string& name);
@@ -61,7 +56,7 @@ class PhysicsWorld final : public EngineSystem {
 
   btDiscreteDynamicsWorld* bullet() const;
   uint64_t stepCount() const { return steps_; }
-  size_t contactPairCount() const { return pairs_.size(); }
+  size_t contactPairCount() const { return contacts_.pairCount(); }
 
   // Registration, called by the components.
   void AddCollider(Collider& c);
@@ -72,6 +67,8 @@ class PhysicsWorld final : public EngineSystem {
   void BodyChanged(RigidBody& b);
   void AddJoint(CharacterJoint& j);
   void RemoveJoint(CharacterJoint& j);
+  /// The registered collider of a handle; nullptr once it was removed.
+  Collider* Lookup(ColliderHandle h) const;
   /// The collider behind a Bullet object (and compound child index); nullptr if unknown.
   Collider* Resolve(const btCollisionObject* obj, int childIndex) const;
   /// Applies pending registrations and shape changes (queries call it so they see new colliders).
@@ -80,21 +77,8 @@ class PhysicsWorld final : public EngineSystem {
   bool Accepts(const Collider* c, uint32_t mask, QueryTriggerInteraction triggers) const;
 
  private:
-  struct Handle {
-    uint32_t slot = 0, gen = 0;
-    auto operator<=>(const Handle&) const = default;
-  };
-  struct Pair {
-    Handle a, b;  // a < b
-    bool trigger = false;
-    auto operator<=>(const Pair& o) const { return std::tie(a, b) <=> std::tie(o.a, o.b); }
-    bool operator==(const Pair& o) const { return a == o.a && b == o.b; }
-  };
   struct Impl;
-  enum class Kind { Enter, Stay, Exit };
 
-  Collider* Lookup(Handle h) const;
-  static Handle HandleOf(const Collider& c);
   void ResolveOwners();
   void RebuildBody(RigidBody& b);
   void DetachFromOwner(Collider& c);
@@ -105,21 +89,18 @@ class PhysicsWorld final : public EngineSystem {
   void PostStep(float dt);
   void RebuildJoint(CharacterJoint& j);
   void DropJoint(CharacterJoint& j);
-  void CollectPairs();
-  void Dispatch(const Pair& p, Kind kind, const std::vector<ContactPoint>* contacts);
-  void SendExitsOf(Collider& c);
   void RefreshFilters();
 
   std::unique_ptr<Impl> impl_;
   Vec3 gravity_{0, -9.81f, 0};
-  std::array<uint32_t, 32> matrix_;
+  LayerTable layers_;
   std::vector<Collider*> slots_;
   std::vector<uint32_t> generations_;
   std::vector<uint32_t> freeSlots_;
   std::vector<Collider*> colliders_;
   std::vector<RigidBody*> bodies_;
   std::vector<CharacterJoint*> joints_;
-  std::vector<Pair> pairs_;
+  ContactTracker contacts_;
   bool ownersDirty_ = false;
   bool bodiesUnsorted_ = false;
   uint64_t steps_ = 0;

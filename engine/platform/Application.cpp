@@ -62,10 +62,11 @@ Application* Application::Current() { return gCurrent; }
 
 std::string Application::DefaultDataDir() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && *xdg && fs::path(xdg).is_absolute()) return (fs::path(xdg) / "plumbo").string();
+  const std::string& folder = Device::app().shortName;
+  if (xdg && *xdg && fs::path(xdg).is_absolute()) return (fs::path(xdg) / folder).string();
   const char* home = std::getenv("HOME");
-  if (home && *home) return (fs::path(home) / ".local" / "share" / "plumbo").string();
-  return (fs::temp_directory_path() / "plumbo").string();
+  if (home && *home) return (fs::path(home) / ".local" / "share" / folder).string();
+  return (fs::temp_directory_path() / folder).string();
 }
 
 int Application::Init() {
@@ -77,9 +78,9 @@ int Application::Init() {
     log::Error("cannot create the data folder {}: {}", dataDir_, ec ? ec.message() : "not a folder");
     return 1;
   }
-  log::Init((fs::path(dataDir_) / "plumbo.log").string(), opts_.quiet);
-  log::Info("Plumbo {} on {} ({}, {} MB); data folder {}", Device::kAppVersion, Device::platform(), Device::model(),
-            Device::systemMemoryMB(), dataDir_);
+  log::Init((fs::path(dataDir_) / (Device::app().shortName + ".log")).string(), opts_.quiet);
+  log::Info("{} {} on {} ({}, {} MB); data folder {}", Device::app().name, Device::app().version, Device::platform(),
+            Device::model(), Device::systemMemoryMB(), dataDir_);
 
   if (!opts_.contentDir.empty()) Content::SetRoot(opts_.contentDir);
   if (!fs::is_directory(Content::Root(), ec)) log::Warn("the content folder {} does not exist", Content::Root());

@@ -23,7 +23,7 @@ class Application {
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  /// Prepares the data folder, the log ("plumbo.log" there), the preference store ("prefs.db"),
+  /// Prepares the data folder, the log ("<shortName>.log" there, see AppIdentity), the preference store ("prefs.db"),
   /// the engine and then the backend. Returns 0 when ready, otherwise the exit code to stop with
   /// (engine() is usable once Init returned 0).
   int Init();
@@ -41,7 +41,7 @@ class Application {
 
   /// The running application, if any.
   static Application* Current();
-  /// $XDG_DATA_HOME/plumbo, or ~/.local/share/plumbo.
+  /// $XDG_DATA_HOME/<shortName>, or ~/.local/share/<shortName> (the program's AppIdentity).
   static std::string DefaultDataDir();
 
  private:

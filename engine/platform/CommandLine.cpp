@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/platform/Device.h"
+
 namespace eng {
 namespace {
 
@@ -27,7 +29,8 @@ bool ParseSize(const std::string& s, int& w, int& h) {
 void AddAppFlags(CLI::App& cli, AppOptions& opts) {
   cli.add_flag("--headless", opts.headless, "Run without a window or sound device, with a fixed frame time");
   cli.add_option("--seed", opts.seed, "Seed of the random generator")->capture_default_str();
-  cli.add_option("--data-dir", opts.dataDir, "Folder of preferences and logs (default: $XDG_DATA_HOME/plumbo)");
+  cli.add_option("--data-dir", opts.dataDir,
+                 "Folder of preferences and logs (default: $XDG_DATA_HOME/" + Device::app().shortName + ")");
   cli.add_option("--frames", opts.frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
   cli.add_option("--content", opts.contentDir, "Folder of the game's content files")->check(CLI::ExistingDirectory);
   cli.add_option_function<std::string>(

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -17,6 +18,7 @@ namespace eng {
 namespace {
 
 struct DeviceState {
+  AppIdentity app;
   int width = 720, height = 1280;
   std::optional<ScreenRect> safe;
   std::string openUrlProgram = "xdg-open";
@@ -37,6 +39,10 @@ std::string Trim(std::string s) {
 bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 
 }  // namespace
+
+const AppIdentity& Device::app() { return D().app; }
+
+void Device::SetApp(AppIdentity identity) { D().app = std::move(identity); }
 
 std::string Device::platform() { return "Linux"; }
 

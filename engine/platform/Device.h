@@ -9,11 +9,22 @@ struct ScreenRect {
   float x = 0, y = 0, width = 0, height = 0;
 };
 
-/// Device and application facts. The backend sets the screen size; everything else is read from the system.
+/// Who the program is. The program sets it at start, before Application::Init; the engine only passes it on.
+struct AppIdentity {
+  std::string name = "Application";  // the window title and the start line of the log
+  /// One lower-case word: the data folder ($XDG_DATA_HOME/<shortName>), the log file "<shortName>.log" and the
+  /// user agent of web requests.
+  std::string shortName = "application";
+  std::string version = "0.0.0";
+  std::string identifier = "org.example.application";  // reverse-domain id, as phone stores use
+};
+
+/// Device and application facts. The backend sets the screen size; the program sets its identity; everything
+/// else is read from the system.
 class Device {
  public:
-  static constexpr const char* kAppVersion = "0.1.0";  // keep in step with project() in CMakeLists.txt
-  static constexpr const char* kAppIdentifier = "org.plumbo.game";
+  static const AppIdentity& app();
+  static void SetApp(AppIdentity identity);
 
   /// "Linux" on the desktop build.
   static std::string platform();

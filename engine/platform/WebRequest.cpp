@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "engine/core/Log.h"
+#include "engine/platform/Device.h"
 
 namespace eng {
 namespace {
@@ -57,7 +58,7 @@ WebResponse WebRequest::Fetch(const std::string& url, float timeoutSeconds) {
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &r.body);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, "plumbo");
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, Device::app().shortName.c_str());
   CURLcode rc = curl_easy_perform(curl);
   if (rc == CURLE_OK) {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);

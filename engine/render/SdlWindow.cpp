@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/platform/Device.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
 #include "engine/render/SdlWindowBackend.h"
@@ -54,7 +55,7 @@ bool SdlWindow::Init(const AppOptions& opts) {
   if (screenshotMode_) flags |= SDL_WINDOW_HIDDEN;
   const int w = opts.windowWidth > 0 ? opts.windowWidth : 720;
   const int h = opts.windowHeight > 0 ? opts.windowHeight : 1280;
-  window_ = SDL_CreateWindow("Plumbo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  window_ = SDL_CreateWindow(Device::app().name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!window_) {
     log::Error("Window: cannot create a {}x{} window: {}", w, h, SDL_GetError());
     Shutdown();

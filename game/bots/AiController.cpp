@@ -43,6 +43,16 @@ constexpr float kStuckSeconds = 3.0f;
 constexpr float kMaxSpeed = 20.0f;
 constexpr float kKillzoneRayHeight = 2.0f;
 constexpr float kLandingMeshDistance = 0.2f;
+// A wander or pursuit leg ends after twice the straight walk at the agent's speed plus this margin: a detour
+// around a trap fits in it, a destination the bot never reaches does not hold it for ever.
+constexpr float kLegDetourFactor = 2.0f;
+constexpr float kLegMarginSeconds = 3.0f;
+
+/// Seconds a leg from `from` to `to` may take.
+float LegTimeLimit(const eng::NavMeshAgent* a, const eng::Vec3& from, const eng::Vec3& to) {
+  const float speed = a ? std::max(a->speed, 0.5f) : 1.0f;
+  return kLegDetourFactor * glm::distance(from, to) / speed + kLegMarginSeconds;
+}
 
 float Horizontal(const eng::Vec3& a, const eng::Vec3& b) {
   const eng::Vec3 d = a - b;
@@ -146,6 +156,7 @@ void AiController::Init() {
   }
   reactionTime -= r / 30.0f;
   difficulty = r;
+  firstSwingAt_ = eng::Time::time() + kFirstSwingDelay;
   attackCoolDown = std::max(c - 0.1f, 0.1f);
   PlayerState* ps = playerState.get();
   if (ps && !ps->isDisabled) {
@@ -270,7 +281,14 @@ eng::Routine AiController::WanderLeg() {
     p = AiTarn::GetValidPointInNavMesh();
   }
   MoveTo(p);
-  eng::WaitUntil arrived{[this, p] { return glm::distance(Position(), p) < kWanderArrivalDistance; }};
+  const float deadline = eng::Time::time() + LegTimeLimit(Agent(), Position(), p);
+  // Also over when the agent has come to the end of a path that stops short of `p` (a trap's footprint or a gap
+  // in the way).
+  eng::WaitUntil arrived{[this, p, deadline] {
+    const eng::NavMeshAgent* a = Agent();
+    const bool stoppedShort = a && a->isOnNavMesh() && !a->hasPath() && !a->pathPending();
+    return glm::distance(Position(), p) < kWanderArrivalDistance || stoppedShort || eng::Time::time() >= deadline;
+  }};
   co_await std::move(arrived);
   co_await eng::NextFrame{};
 }
@@ -279,8 +297,21 @@ eng::Routine AiController::PursuitLeg() {
   if (eng::Transform* c = GetClosesPlayerInRadius(kPursuitRadius)) {
     const eng::Vec3 q = c->position();
     MoveTo(q);
-    eng::WaitUntil arrived{[this, q] { return glm::distance(Position(), q) < kPursuitArrivalDistance; }};
+    // The leg gives up when its time is over, or at once when the path cannot reach the target: no path (the
+    // bot is off the mesh, or the target is off it or on a trap), or one that ends short of it.
+    const float deadline = eng::Time::time() + LegTimeLimit(Agent(), Position(), q);
+    bool gaveUp = false;
+    eng::WaitUntil arrived{[this, q, deadline, &gaveUp] {
+      if (glm::distance(Position(), q) < kPursuitArrivalDistance) return true;
+      const eng::NavMeshAgent* a = Agent();
+      const bool unreachable = !a || !a->isOnNavMesh() || !a->hasPath() ||
+                               (!a->pathPending() && glm::distance(a->pathEnd(), q) >= kPursuitArrivalDistance);
+      gaveUp = unreachable || eng::Time::time() >= deadline;
+      return gaveUp;
+    }};
     co_await std::move(arrived);
+    // A target it cannot reach: the bot wanders for a leg before it looks again.
+    if (gaveUp) co_await WanderLeg();
   }
   co_await eng::NextFrame{};
 }
@@ -313,7 +344,7 @@ void AiController::OnAttackAreaEnter(eng::Collider* other) {
   if (!other) return;
   if (state == AiState::OnBoardingPursue && other->gameObject()->CompareTag("TutorialAttackZone"))
     isInTutorialAttackZone = true;
-  if (!GameLogic::gameRunning) return;
+  if (!GameLogic::gameRunning || eng::Time::time() < firstSwingAt_) return;
   PlayerState* ps = GameLogic::currentPlayers.FindByCollider(other->gameObject());
   // A bot's own body inside its own attack area is no reason to swing.
   if (!ps || ps == playerState.get()) return;

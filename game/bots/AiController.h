@@ -26,6 +26,10 @@ class Trap;
 
 class AiController : public BotBrain {
  public:
+  /// Seconds after Init() before a bot's first swing: a match opens with everyone finding their place instead
+  /// of a pile-up at the spawn points.
+  static constexpr float kFirstSwingDelay = 3.0f;
+
   /// The bot's state hub; authored on the bot template.
   eng::Ref<PlayerState> playerState;
   /// The attack area: a character entering it starts a swing.
@@ -150,4 +154,6 @@ class AiController : public BotBrain {
   std::vector<eng::RoutineHandle> swings_;
   eng::RoutineHandle navWait_;
   int tracedState_ = -1;
+  /// Game time before which a bot started by Init() does not swing.
+  float firstSwingAt_ = 0.0f;
 };

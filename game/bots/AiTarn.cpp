@@ -12,6 +12,34 @@
 
 uint32_t AiTarn::WalkableMask() { return NavAreas::WalkableMask(); }
 
+uint32_t AiTarn::BotAreaMask() {
+  uint32_t mask = 0;
+  for (const char* name : {"Walkable", "Jump", "Risky"})
+    if (const int area = eng::NavMesh::GetAreaFromName(name); area >= 0)
+      mask |= 1u << (static_cast<unsigned>(area) % 32u);
+  return mask;
+}
+
+eng::Vec3 AiTarn::OffHazards(const eng::Vec3& point) {
+  const int hazard = eng::NavMesh::GetAreaFromName("Hazard"), risky = eng::NavMesh::GetAreaFromName("Risky");
+  const auto under = eng::NavMesh::SamplePosition(point, 1.0f, eng::navarea::kAllAreas);
+  if (!under || (under->area != hazard && under->area != risky)) return point;
+  auto off = eng::NavMesh::SamplePosition(point, kDefaultSearchDistance, WalkableMask());
+  if (!off) return point;
+  // The nearest walkable point lies on the footprint's rim: a step further out, so that the floor under the
+  // point is plainly walkable.
+  eng::Vec3 out = off->position - point;
+  out.y = 0;
+  eng::Vec3 p = off->position;
+  if (glm::length(out) > 1e-4f) {
+    const eng::Vec3 beyond = off->position + glm::normalize(out) * kOffHazardStep;
+    if (auto step = eng::NavMesh::SamplePosition(beyond, kOffHazardStep, WalkableMask())) p = step->position;
+  }
+  eng::log::Info("AiTarn: ({:.1f}, {:.1f}, {:.1f}) lies on a hazard's footprint; moved to ({:.1f}, {:.1f}, {:.1f})",
+                 point.x, point.y, point.z, p.x, p.y, p.z);
+  return p;
+}
+
 NavBounds AiTarn::GetNavMeshBounds() {
   const eng::NavMeshTriangulation tri = eng::NavMesh::CalculateTriangulation();
   NavBounds b;

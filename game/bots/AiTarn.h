@@ -22,9 +22,17 @@ class AiTarn {
   static constexpr float kDefaultSearchDistance = 10.0f;
   /// Search distance around the random point of GetRandomPosInRadius.
   static constexpr float kRadiusSearchDistance = 10.0f;
+  /// How far OffHazards steps past the rim of a footprint.
+  static constexpr float kOffHazardStep = 0.3f;
 
   /// The area mask of "Walkable": 1 shifted left by the area's index modulo 32 (0 when there is no such area).
   static uint32_t WalkableMask();
+  /// The areas a bot walks: "Walkable", "Jump" and "Risky" (crossed only where there is no way around); never
+  /// "Hazard", the footprints of deadly traps.
+  static uint32_t BotAreaMask();
+  /// `point` itself when the navigation mesh under it (within 1) is not a hazard's footprint ("Hazard" or
+  /// "Risky"); otherwise the nearest "Walkable" point (within 10; `point` itself when there is none).
+  static eng::Vec3 OffHazards(const eng::Vec3& point);
   /// The bounds of every vertex of the current navigation mesh's triangulation, computed anew on each call.
   static NavBounds GetNavMeshBounds();
   /// A point with x, y and z drawn independently and uniformly within the box, both ends included.

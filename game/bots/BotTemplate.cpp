@@ -5,6 +5,7 @@
 #include "engine/navigation/NavMeshAgent.h"
 #include "engine/physics/BoxCollider.h"
 #include "game/bots/AiController.h"
+#include "game/bots/AiTarn.h"
 #include "game/characters/CharacterBuilder.h"
 #include "game/characters/PlayerState.h"
 #include "game/characters/PlumboRefs.h"
@@ -26,6 +27,8 @@ eng::Prefab BotTemplate(PlumboType type) {
     PlayerState* state = root->GetComponent<PlayerState>();
     eng::NavMeshAgent* agent = root->GetComponent<eng::NavMeshAgent>();
     if (!agent) agent = root->AddComponent<eng::NavMeshAgent>();
+    // Paths go around the footprints of deadly traps.
+    agent->areaMask = AiTarn::BotAreaMask();
 
     eng::GameObject* area = eng::GameObject::Create("AttackArea", root->transform());
     area->SetLayer(root->layer());

@@ -4,6 +4,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "game/core/GameLogic.h"
+#include "game/core/Layers.h"
 
 void BloodSplatter::Start() { currentRate = m_spawnRate; }
 
@@ -11,7 +12,7 @@ void BloodSplatter::Update() { currentRate -= eng::Time::deltaTime(); }
 
 void BloodSplatter::OnCollisionEnter(const eng::Collision& c) {
   if (!c.gameObject) return;
-  if (c.gameObject->layer() == eng::PhysicsWorld::NameToLayer("Death")) return;
+  if (c.gameObject->layer() == layer::kDeath) return;
   if (currentRate > 0) return;
   if (!bloodSplatterVFX || c.contacts.empty()) return;
   currentRate = m_spawnRate;

@@ -677,17 +677,25 @@ void PlayerState::ArangeBars() {}
 // ------------------------------------------------------------------ per frame
 
 bool PlayerState::StandsOnSolidGround() const {
+  // Straight down from the feet, and from around them: a body resting on the rim of the floor with its centre
+  // just past the edge stands on it too (it would otherwise stay there for good, unable to steer back).
+  constexpr float kFootRadius = 0.3f;
   const eng::Vec3 feet = transform()->position();
-  for (const eng::RaycastHit& h :
-       eng::Physics::RaycastAll(feet + eng::Vec3(0, 0.5f, 0), eng::Vec3(0, -1, 0), 0.8f, eng::layers::kEverything)) {
-    const eng::GameObject* g = h.gameObject();
-    if (!h.collider || !g) continue;
-    if (GameLogic::currentPlayers.FindOwner(g)) continue;  // a character's body, rig or attack area
-    if (h.collider->isTrigger()) {
-      if (g->CompareTag("Killzone")) return false;
-      continue;
+  const eng::Vec3 offsets[] = {{0, 0, 0}, {kFootRadius, 0, 0}, {-kFootRadius, 0, 0}, {0, 0, kFootRadius},
+                               {0, 0, -kFootRadius}};
+  for (const eng::Vec3& off : offsets) {
+    for (const eng::RaycastHit& h : eng::Physics::RaycastAll(feet + off + eng::Vec3(0, 0.5f, 0), eng::Vec3(0, -1, 0),
+                                                             0.8f, eng::layers::kEverything)) {
+      const eng::GameObject* g = h.gameObject();
+      if (!h.collider || !g) continue;
+      if (GameLogic::currentPlayers.FindOwner(g)) continue;  // a character's body, rig or attack area
+      if (h.collider->isTrigger()) {
+        if (g->CompareTag("Killzone")) return false;
+        continue;
+      }
+      if (h.normal.y > 0.7f) return true;
+      break;
     }
-    return h.normal.y > 0.7f;
   }
   return false;
 }
@@ -706,7 +714,14 @@ bool PlayerState::PutBackOnStage() {
   const eng::Vec3 probe(std::clamp(at.x, lo.x, hi.x), hi.y, std::clamp(at.z, lo.z, hi.z));
   const auto hit = eng::NavMesh::SamplePosition(probe, glm::length(hi - lo) + 1.0f, mask);
   if (!hit) return false;
-  const eng::Vec3 to = hit->position + eng::Vec3(0.0f, 0.1f, 0.0f);
+  // A step in from the edge, so the character lands on the floor and not on its rim.
+  eng::Vec3 landing = hit->position;
+  eng::Vec3 inward = (lo + hi) * 0.5f - landing;
+  inward.y = 0.0f;
+  if (glm::length(inward) > 1e-3f)
+    if (const auto in = eng::NavMesh::SamplePosition(landing + glm::normalize(inward) * 1.5f, 1.0f, mask))
+      landing = in->position;
+  const eng::Vec3 to = landing + eng::Vec3(0.0f, 0.1f, 0.0f);
   transform()->SetPosition(to);
   if (eng::RigidBody* rb = Body()) {
     rb->SetVelocity(eng::Vec3(0.0f));

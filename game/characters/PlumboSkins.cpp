@@ -7,7 +7,6 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
-#include "engine/anim/CharacterClips.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/CapsuleCollider.h"
@@ -21,6 +20,7 @@
 #include "engine/render/Texture.h"
 #include "game/characters/Attack.h"
 #include "game/characters/BloodSplatter.h"
+#include "game/characters/CharacterClips.h"
 #include "game/characters/MouthChanger.h"
 #include "game/core/GameLogic.h"
 
@@ -180,7 +180,7 @@ std::shared_ptr<eng::Texture> MouthStrip() {
 std::shared_ptr<eng::AnimatorController> PlumboSkins::CharacterController() {
   static std::shared_ptr<eng::AnimatorController> ctrl = [] {
     auto& lib = eng::AnimClipLibrary::Global();
-    if (!lib->Has("Idle")) eng::RegisterCharacterClips(*lib);
+    if (!lib->Has("Idle")) RegisterCharacterClips(*lib);
     auto c = std::make_shared<eng::AnimatorController>("Plumbo");
     using P = eng::AnimatorParameter;
     c->AddParameter("Blend", P::Float, 0);

@@ -429,7 +429,8 @@ void GManager::StartAi() {
     if (!p->IsBot()) continue;
     AiController* ai = p->AiMove();
     if (!ai) continue;
-    if (hunters > 0) {
+    // A bot lost during the countdown takes no hunter's slot.
+    if (hunters > 0 && !p->isDisabled) {
       ai->state = AiState::Pursue;
       --hunters;
     } else {

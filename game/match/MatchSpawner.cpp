@@ -12,6 +12,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/TextMesh.h"
 #include "engine/ui/Text.h"
+#include "game/bots/AiTarn.h"
 #include "game/camera/CameraController.h"
 #include "game/characters/Movement.h"
 #include "game/characters/PlayerState.h"
@@ -46,7 +47,8 @@ void MatchSpawner::SpawnPlayer() {
   // 1. A random spawn point, the player turned to characterRot.
   const int index = GameLogic::RandomRange(0, static_cast<int>(refs->spawnPoints.size()));
   eng::Transform* point = refs->spawnPoints[static_cast<size_t>(index)].get();
-  const eng::Vec3 pos = point ? point->position() : eng::Vec3(0);
+  // A point on a trap's footprint (a fire jet burns from the first seconds) moves to the nearest safe floor.
+  const eng::Vec3 pos = AiTarn::OffHazards(point ? point->position() : eng::Vec3(0));
   const eng::Quat rot = glm::angleAxis(glm::radians(gm_.characterRot), eng::Vec3(0, 1, 0));
   eng::GameObject* obj = eng::Instantiate(gm_.playerTemplate, pos, rot);
   gm_.currentPlumbo = obj;

@@ -21,6 +21,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "game/audio/SoundPalette.h"
 #include "game/helpers/HudEffects.h"
 #include "game/screens/MatchView.h"
 #include "game/screens/UiRow.h"
@@ -246,8 +247,9 @@ Sounds MakeSounds() {
   static Sounds cached;
   if (!cached.tick) {
     eng::Synth synth(48000, 7);
-    cached.tick = synth.Tick();
-    cached.start = synth.Pop(1.4f);
+    SoundPalette palette(synth);
+    cached.tick = palette.Tick();
+    cached.start = palette.Pop(1.4f);
   }
   return cached;
 }

@@ -23,8 +23,17 @@ void Cannon::Update() {
   }
 }
 
+void Cannon::FixedUpdate() {
+  if (!live_) return;
+  // The push of a shot acts over the step after it; from then on the ball is live while it moves.
+  if (++stepsSinceShot_ <= 2) return;
+  if (!cannonBall || glm::length(cannonBall->velocity()) < kRestSpeed) live_ = false;
+}
+
 void Cannon::Fire() {
   ++shots_;
+  live_ = true;
+  stepsSinceShot_ = 0;
   if (cannonBall) {
     // The ball keeps whatever velocity it had; only its position is reset.
     cannonBall->transform()->SetPosition(cannonBallStartPos);
@@ -34,6 +43,7 @@ void Cannon::Fire() {
 }
 
 void Cannon::OnTriggerEnter(eng::Collider& other) {
+  if (!live_) return;
   PlayerState* victim = FindHazardVictim(&other);
   if (!victim || IsClaimedByHazard(*victim)) return;
   victim->isRagdoll = true;

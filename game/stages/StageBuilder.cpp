@@ -10,6 +10,7 @@
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/MeshBuilders.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/core/Layers.h"
 #include "game/stages/HazardFactory.h"
 #include "game/stages/KillZone.h"
 #include "game/stages/LightSettingController.h"
@@ -88,7 +89,7 @@ void BuildKillZoneOf(const StageKillZone& z, eng::Transform* root) {
   eng::GameObject* surface = nullptr;
   if (z.spawnHeight) {
     surface = Child(z.name + " Surface", root, eng::Vec3(z.position.x, *z.spawnHeight, z.position.z));
-    surface->SetLayer(eng::layer::kWater);
+    surface->SetLayer(layer::kWater);
     if (z.showSurface) {
       auto* r = surface->AddComponent<eng::MeshRenderer>();
       r->mesh = eng::meshes::Plane(z.size.x, z.size.z, 4);
@@ -139,7 +140,7 @@ void BuildTutorialExtras(const TutorialLayout& t, eng::GameObject* root) {
 
   eng::GameObject* zone = Child("TutorialAttackZone", root->transform(), t.attackZonePosition);
   zone->SetTag("TutorialAttackZone");
-  zone->SetLayer(eng::layer::kIgnoreRaycast);
+  zone->SetLayer(layer::kIgnoreRaycast);
   auto* box = zone->AddComponent<eng::BoxCollider>();
   box->SetSize(t.attackZoneSize);
   box->SetTrigger(true);

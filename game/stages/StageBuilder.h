@@ -23,5 +23,5 @@ std::shared_ptr<eng::Mesh> PieceMesh(const StagePiece& piece);
 std::shared_ptr<eng::Mesh> RampMesh(const eng::Vec3& size);
 
 /// Layers stage geometry is put on.
-inline constexpr int kStageFloorLayer = 13;  // eng::layer::kGround
-inline constexpr int kStagePropLayer = 18;   // eng::layer::kStage
+inline constexpr int kStageFloorLayer = 13;  // layer::kGround
+inline constexpr int kStagePropLayer = 18;   // layer::kStage

@@ -3,13 +3,18 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collider.h"
+#include "game/characters/BotBrain.h"
 #include "game/characters/PlayerState.h"
 #include "game/core/GameLogic.h"
 
 PlayerState* FindHazardVictim(const eng::Collider* other) {
   if (!other || !other->gameObject() || other->gameObject()->CompareTag(kTrapCheckTag)) return nullptr;
-  return GameLogic::currentPlayers.FindByCollider(other->gameObject());
+  PlayerState* victim = GameLogic::currentPlayers.FindByCollider(other->gameObject());
+  // A bot's attack area reaches out in front of it: a hazard it touches has not caught the bot's body.
+  if (BotBrain* brain = victim ? victim->Brain() : nullptr; brain && brain->AttackCollider() == other) return nullptr;
+  return victim;
 }
 
 bool IsClaimedByHazard(const PlayerState& state) { return state.isDisabled || state.isRagdoll || state.isInvincible; }

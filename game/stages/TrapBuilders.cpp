@@ -11,6 +11,7 @@
 #include "engine/anim/AnimatorController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/navigation/NavMeshSurface.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/SphereCollider.h"
@@ -133,6 +134,29 @@ TrapMotion* AddMotion(GameObject* on, TrapMotionKind kind, const Vec3& axis, flo
   return m;
 }
 
+/// How far a footprint reaches past the deadly part: the body radius of a character (0.42), the deviation of the
+/// navigation mesh's simplified outlines from the marked cells (up to about 0.22), and a margin.
+constexpr float kFootprintPadding = 0.75f;
+/// Height of a footprint's volume below and above the trap's foot: the floor it stands on, and anything a
+/// character standing there could touch.
+constexpr float kFootprintBelow = 0.5f, kFootprintAbove = 2.5f;
+
+/// Marks the floor under a box of `on`'s space (x and z; the height spans the floor around the trap's foot) as
+/// a navigation area: "Hazard" for a deadly part bots never walk into, "Risky" for one they cross only when
+/// there is no way around. A static node carries it, so the moving parts' pose at build time does not matter.
+void Footprint(GameObject* on, const Vec3& center, const Vec3& sizeXZ, int area = eng::navarea::kHazard,
+               const Vec3& euler = Vec3(0)) {
+  GameObject* node = Node(area == eng::navarea::kHazard ? "HazardFootprint" : "RiskyFootprint", on->transform(),
+                          Vec3(center.x, 0, center.z), euler);
+  auto* v = node->AddComponent<eng::NavMeshAreaVolume>();
+  v->center = Vec3(0, center.y + (kFootprintAbove - kFootprintBelow) * 0.5f, 0);
+  v->size = Vec3(sizeXZ.x, kFootprintAbove + kFootprintBelow, sizeXZ.z);
+  v->area = area;
+  v->padding = kFootprintPadding;
+  // A deadly footprint wins over a risky one where they overlap.
+  v->priority = area == eng::navarea::kHazard ? 1 : 0;
+}
+
 // ------------------------------------------------------------------ animator controllers
 
 const std::shared_ptr<eng::AnimClipLibrary>& TrapClips() {
@@ -241,7 +265,10 @@ eng::GameObject* BuildKnifeTrap(const eng::ContentValue& e, eng::Transform* pare
        Vec3(90, 0, 0));
   Part("Rivet", arm->transform(), eng::meshes::Sphere(0.08f, 10, 6), kSteel, Vec3(0.13f, 0.15f, 4.0f));
   eng::BoxCollider* col = TriggerBox(arm, Vec3(0.5f, 1.2f, 3.6f), Vec3(0, 0, 1.9f));
-  AddTrap(root, TrapTypes::VerticalSlice, col, e.BoolOr("isDeadly", true));
+  const bool deadly = e.BoolOr("isDeadly", true);
+  AddTrap(root, TrapTypes::VerticalSlice, col, deadly);
+  // Where the blade comes down (from the hinge along the counter).
+  if (deadly) Footprint(root, Vec3(0, 0, -0.1f), Vec3(0.5f, 0, 3.6f));
   return root;
 }
 
@@ -262,7 +289,10 @@ eng::GameObject* BuildBladeTrap(const eng::ContentValue& e, eng::Transform* pare
          Vec3(0, 0, -s * 90.0f));
   }
   eng::BoxCollider* col = TriggerBox(rotor, Vec3(radius * 2.0f + 0.4f, 0.8f, 0.7f));
-  AddTrap(root, TrapTypes::HorizontalSlice, col, e.BoolOr("isDeadly", true));
+  const bool deadly = e.BoolOr("isDeadly", true);
+  AddTrap(root, TrapTypes::HorizontalSlice, col, deadly);
+  // The disc the blades sweep.
+  if (deadly) Footprint(root, Vec3(0), Vec3(radius * 2.0f + 0.4f, 0, radius * 2.0f + 0.4f));
   return root;
 }
 
@@ -281,7 +311,14 @@ eng::GameObject* BuildCatPawTrap(const eng::ContentValue& e, eng::Transform* par
     Part("Claw", arm->transform(), eng::meshes::Cone(0.07f, 0.45f, 8), kWhite,
          Vec3(0.22f * static_cast<float>(i), -0.05f, reach + 0.5f), Vec3(90, 0, 0));
   eng::BoxCollider* col = TriggerBox(arm, Vec3(1.1f, 1.0f, 1.4f), Vec3(0, 0, reach));
-  AddTrap(root, TrapTypes::CatSlice, col, e.BoolOr("isDeadly", true));
+  const bool deadly = e.BoolOr("isDeadly", true);
+  AddTrap(root, TrapTypes::CatSlice, col, deadly);
+  // The fan the paw swipes: 65 degrees either way, out to the paw's far end.
+  if (deadly) {
+    const float far = reach + 0.7f;
+    const float half = far * std::sin(65.0f * eng::kDeg2Rad) + 0.55f;
+    Footprint(root, Vec3(0, 0, far * 0.5f), Vec3(half * 2.0f, 0, far));
+  }
   return root;
 }
 
@@ -300,7 +337,13 @@ eng::GameObject* BuildHammerTrap(const eng::ContentValue& e, eng::Transform* par
   Part("Head", arm->transform(), eng::meshes::RoundedBox(Vec3(1.2f, 0.9f, 1.6f), 0.2f), kDarkSteel,
        Vec3(0, -length, 0));
   eng::BoxCollider* col = TriggerBox(arm, Vec3(1.3f, 1.1f, 1.8f), Vec3(0, -length, 0));
-  AddTrap(root, TrapTypes::Smash, col, e.BoolOr("isDeadly", true));
+  const bool deadly = e.BoolOr("isDeadly", true);
+  AddTrap(root, TrapTypes::Smash, col, deadly);
+  // The head's swing, 70 degrees either way about the beam, out to its far edge.
+  if (deadly) {
+    const float swing = length * std::sin(70.0f * eng::kDeg2Rad) + 0.9f;
+    Footprint(root, Vec3(0), Vec3(1.3f, 0, swing * 2.0f));
+  }
   return root;
 }
 
@@ -321,7 +364,9 @@ eng::GameObject* BuildPressTrap(const eng::ContentValue& e, eng::Transform* pare
   Part("Stripe", ram->transform(), eng::meshes::Box(Vec3(size.x * 1.01f, 0.15f, size.y * 1.01f)), kBlack);
   Part("Rod", ram->transform(), eng::meshes::Cylinder(0.2f, top, 12), kSteel, Vec3(0, top * 0.5f, 0));
   eng::BoxCollider* col = TriggerBox(ram, Vec3(size.x * 0.9f, 0.7f, size.y * 0.9f), Vec3(0, -0.1f, 0));
-  AddTrap(root, TrapTypes::Smash, col, e.BoolOr("isDeadly", true));
+  const bool deadly = e.BoolOr("isDeadly", true);
+  AddTrap(root, TrapTypes::Smash, col, deadly);
+  if (deadly) Footprint(root, Vec3(0), Vec3(size.x * 0.9f, 0, size.y * 0.9f));
   return root;
 }
 
@@ -349,7 +394,15 @@ eng::GameObject* BuildLaserTrap(const eng::ContentValue& e, eng::Transform* pare
   sparks->params.emissionRate = 6;
   sparks->params.startColor = kLaserRed;
   eng::BoxCollider* col = TriggerBox(beamRoot, Vec3(length, 0.35f, 0.35f), Vec3(0, 0.9f, 0));
-  AddTrap(root, TrapTypes::Laser, col, e.BoolOr("isDeadly", true));
+  const bool deadly = e.BoolOr("isDeadly", true);
+  AddTrap(root, TrapTypes::Laser, col, deadly);
+  // The beam, at every angle of its sweep (steps of at most 10 degrees).
+  if (deadly) {
+    const int steps = static_cast<int>(std::ceil(std::abs(sweep) / 10.0f));
+    for (int k = -steps; k <= steps; ++k)
+      Footprint(root, Vec3(0), Vec3(length, 0, 0.35f), eng::navarea::kHazard,
+                Vec3(0, steps ? sweep * static_cast<float>(k) / static_cast<float>(steps) : 0.0f, 0));
+  }
   return root;
 }
 
@@ -360,7 +413,9 @@ eng::GameObject* BuildVolumeTrap(const eng::ContentValue& e, eng::Transform* par
   if (!type) e.Get("trapType").Fail("not a trap type: \"" + typeName + "\"");
   const Vec3 size = ReadVec3(e, "size", Vec3(2, 2, 2));
   eng::BoxCollider* col = TriggerBox(root, size, Vec3(0, size.y * 0.5f, 0));
-  AddTrap(root, *type, col, e.BoolOr("isDeadly", true));
+  const bool deadly = e.BoolOr("isDeadly", true);
+  AddTrap(root, *type, col, deadly);
+  if (deadly) Footprint(root, Vec3(0), Vec3(size.x, 0, size.z));
   return root;
 }
 
@@ -390,8 +445,13 @@ eng::GameObject* BuildBurnTrap(const eng::ContentValue& e, eng::Transform* paren
   burn->col = col;
   burn->firstActivation = e.FloatOr("firstActivation", 1.0f);
   burn->activationTime = e.FloatOr("activationTime", 3.0f);
+  // The flame's sphere; it starts burning before a match runs, so no one may stand there at any time.
+  Footprint(root, Vec3(0), Vec3(radius * 2.0f, 0, radius * 2.0f));
   return root;
 }
+
+/// How far a footprint follows a cannon's line of fire: past the edge of any deck.
+constexpr float kLineOfFire = 40.0f;
 
 eng::GameObject* BuildCannonTrap(const eng::ContentValue& e, eng::Transform* parent) {
   GameObject* root = Root("Cannon", e, parent);
@@ -429,6 +489,10 @@ eng::GameObject* BuildCannonTrap(const eng::ContentValue& e, eng::Transform* par
   cannon->cannonBall = rb;
   cannon->smokeParticles = smoke;
   cannon->triggerTime = e.FloatOr("triggerTime", 10.0f);
+  // The ball resting at the muzzle, and its line of fire (crossed only where there is no way around).
+  const float ballZ = 2.1f;
+  Footprint(root, Vec3(0, 0, ballZ), Vec3(1.0f, 0, 1.0f));
+  Footprint(root, Vec3(0, 0, ballZ + kLineOfFire * 0.5f), Vec3(1.0f, 0, kLineOfFire), eng::navarea::kRisky);
   return root;
 }
 
@@ -476,6 +540,11 @@ eng::GameObject* BuildCrabTrap(const eng::ContentValue& e, eng::Transform* paren
   crab->endPos = at + dir * walk;
   crab->moveTime = e.FloatOr("moveTime", 5.0f);
   crab->attackCooldownTime = e.FloatOr("attackCooldownTime", 1.0f);
+  // The whole walk and the knife's reach about the left claw (it swings out to the side and through the front);
+  // it spans a deck from side to side, so it is crossed where there is no way around.
+  // The crab's root walks; the footprint hangs on a node that stays where the crab was put.
+  GameObject* walkArea = Root("CrabWalk", e, parent);
+  Footprint(walkArea, Vec3(-0.65f, 0, 0.5f), Vec3(walk * 2.0f + 5.0f, 0, 4.6f), eng::navarea::kRisky);
   return root;
 }
 
@@ -504,6 +573,13 @@ eng::GameObject* BuildTentacleTrap(const eng::ContentValue& e, eng::Transform* p
   auto* tentacle = arm->AddComponent<Tentacle>();
   tentacle->tentacleAnim = anim;
   tentacle->triggerTime = e.FloatOr("triggerTime", 10.0f);
+  // Its volume standing and struck down along the local +z; the footprint's height reaches the deck above.
+  auto* strike = root->AddComponent<eng::NavMeshAreaVolume>();
+  strike->center = Vec3(0, length * 0.5f, length * 0.5f);
+  strike->size = Vec3(1.1f, length + 2.0f * kFootprintBelow, length + 1.1f);
+  strike->area = eng::navarea::kHazard;
+  strike->padding = kFootprintPadding;
+  strike->priority = 1;
   return root;
 }
 

@@ -118,39 +118,15 @@ TEST(SynthTest, SequencePlacesNotesAndWrapsTheTail) {
   EXPECT_EQ(Rms(cut, 0, kRate / 25), 0.0f);
 }
 
-TEST(SynthTest, PaletteSoundsAreAudibleBoundedAndRepeatable) {
-  Synth a(kRate, 7), b(kRate, 7);
-  auto make = [](Synth& s) {
-    return std::vector<std::shared_ptr<AudioClip>>{s.Whoosh(),      s.Thud(),         s.Pop(),
-                                                   s.Splash(),      s.Oof(),          s.Tick(),
-                                                   s.Stinger(true), s.Stinger(false), s.MusicLoop(120, 2)};
-  };
-  auto first = make(a), second = make(b);
-  for (size_t i = 0; i < first.size(); ++i) {
-    const auto& c = first[i];
-    ASSERT_TRUE(c);
-    SCOPED_TRACE(c->name());
-    EXPECT_EQ(c->frequency(), kRate);
-    EXPECT_GT(c->length(), 0.005f);
-    EXPECT_LT(c->length(), 5.0f);
-    EXPECT_GT(Peak(c->data()), 0.3f);
-    EXPECT_LE(Peak(c->data()), 0.95f);
-    EXPECT_EQ(c->data(), second[i]->data());
-  }
-  EXPECT_NEAR(first.back()->length(), 4.0f, 1e-4);  // two bars at 120 bpm
-}
-
-TEST(SynthTest, OofFormantsShapeTheSpectrum) {
-  // The same voice through a low and a high first formant: the high one carries more high-frequency energy.
-  Synth synth(kRate);
-  auto oo = synth.Oof(1.0f, 300, 800)->data();
-  auto ah = synth.Oof(1.0f, 750, 1200)->data();
-  auto highShare = [&](const std::vector<float>& v) {
-    std::vector<float> h = v;
-    synth.HighPass(h, 600);
-    return Rms(h) / Rms(v);
-  };
-  EXPECT_GT(highShare(ah), 1.5f * highShare(oo));
+TEST(SynthTest, NoiseFollowsTheSeed) {
+  Tone t;
+  t.wave = Waveform::Noise;
+  t.duration = 0.05f;
+  Synth a(kRate, 7), b(kRate, 7), c(kRate, 8);
+  const auto first = a.Render(t);
+  EXPECT_EQ(first, b.Render(t));
+  EXPECT_NE(first, c.Render(t));
+  EXPECT_NE(first, a.Render(t));  // the generator runs on: a second note is new noise
 }
 
 }  // namespace

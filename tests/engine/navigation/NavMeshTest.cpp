@@ -132,7 +132,68 @@ TEST(NavMeshBuild, AreaNames) {
   EXPECT_EQ(NavMesh::GetAreaFromName("Walkable"), 0);
   EXPECT_EQ(NavMesh::GetAreaFromName("Not Walkable"), 1);
   EXPECT_EQ(NavMesh::GetAreaFromName("Jump"), 2);
+  EXPECT_EQ(NavMesh::GetAreaFromName("Hazard"), navarea::kHazard);
+  EXPECT_EQ(NavMesh::GetAreaFromName("Risky"), navarea::kRisky);
   EXPECT_EQ(NavMesh::GetAreaFromName("Lava"), -1);
+  EXPECT_EQ(NavMesh::GetAreaCost(navarea::kWalkable), 1.0f);
+  EXPECT_GT(NavMesh::GetAreaCost(navarea::kRisky), 1.0f);
+}
+
+// A 20 x 20 floor with no hole, and area volumes on objects under the surface.
+struct OpenFloor : ::testing::Test {
+  Engine engine;
+  GameObject* root = GameObject::Create("stage");
+  NavMeshSurface* surface = root->AddComponent<NavMeshSurface>();
+  OpenFloor() { Slab(root->transform(), "floor", {0, -0.5f, 0}, {20, 1, 20}); }
+  NavMeshAreaVolume* Volume(const Vec3& at, float yaw, const Vec3& size, int area, float padding = 0) {
+    GameObject* g = GameObject::Create("volume", root->transform());
+    g->transform()->SetPosition(at);
+    g->transform()->SetRotation(Euler(0, yaw, 0));
+    auto* v = g->AddComponent<NavMeshAreaVolume>();
+    v->size = size;
+    v->area = area;
+    v->padding = padding;
+    return v;
+  }
+  int AreaAt(const Vec3& p) {
+    auto hit = NavMesh::SamplePosition(p, 0.3f, navarea::kAllAreas);
+    return hit ? hit->area : -1;
+  }
+};
+
+TEST_F(OpenFloor, AreaVolumeMarksItsTurnedOutlineWidenedByItsPadding) {
+  // A 6 x 1 box turned 45 degrees about the vertical, widened by 0.5: along its length it reaches 3.5 from its
+  // centre, across it 1.0; a world-aligned box around it would reach far wider.
+  Volume({0, 0, 0}, 45, {6, 2, 1}, navarea::kHazard, 0.5f);
+  ASSERT_TRUE(surface->BuildNavMesh());
+  const Vec3 along = glm::normalize(Vec3(1, 0, -1)), across = glm::normalize(Vec3(1, 0, 1));
+  struct Case {
+    Vec3 point;
+    int area;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, navarea::kHazard},         {along * 3.2f, navarea::kHazard},   {-along * 3.2f, navarea::kHazard},
+      {across * 0.8f, navarea::kHazard},     {along * 4.2f, navarea::kWalkable}, {across * 1.6f, navarea::kWalkable},
+      {{2.5f, 0, 2.5f}, navarea::kWalkable},  // inside the box's world-aligned bounds, far off its outline
+  };
+  for (const Case& c : cases) EXPECT_EQ(AreaAt(c.point), c.area) << c.point.x << ", " << c.point.z;
+  EXPECT_FALSE(NavMesh::SamplePosition({0, 0, 0}, 0.6f, kWalkableOnly)) << "walkable samples keep off the volume";
+}
+
+TEST_F(OpenFloor, HigherPriorityVolumesWinAndInactiveOnesMarkNothing) {
+  NavMeshAreaVolume* risky = Volume({0, 0, 0}, 0, {10, 2, 2}, navarea::kRisky);
+  NavMeshAreaVolume* hazard = Volume({0, 0, 0}, 0, {2, 2, 2}, navarea::kHazard);
+  hazard->priority = 1;
+  risky->priority = 0;
+  Volume({-7, 0, -7}, 0, {2, 2, 2}, navarea::kHazard)->gameObject()->SetActive(false);
+  ASSERT_TRUE(surface->BuildNavMesh());
+  EXPECT_EQ(AreaAt({0, 0, 0}), navarea::kHazard);
+  EXPECT_EQ(AreaAt({3, 0, 0}), navarea::kRisky);
+  EXPECT_EQ(AreaAt({-7, 0, -7}), navarea::kWalkable);
+  // The other way round: the risky volume wins over the hazard.
+  risky->priority = 2;
+  ASSERT_TRUE(surface->BuildNavMesh());
+  EXPECT_EQ(AreaAt({0, 0, 0}), navarea::kRisky);
 }
 
 TEST(NavMeshBuild, NothingWalkableGivesAnEmptyMeshAndNoHits) {
@@ -236,6 +297,109 @@ TEST_F(Agents, ReachesItsDestinationAroundTheHole) {
   EXPECT_LT(Distance(a->transform()->position(), Vec3(3, 0, 0.3f)), 0.3f);
   Run(0.5f);
   EXPECT_LT(glm::length(a->velocity()), 0.2f);
+}
+
+struct AreaCase {
+  const char* name;
+  uint32_t mask;
+  bool crosses;  // the straight line through the volume
+};
+
+TEST(AgentAreas, AnAgentKeepsToTheAreasOfItsMask) {
+  const uint32_t walk = kWalkableOnly | (1u << navarea::kJump);
+  const AreaCase cases[] = {
+      {"every area", navarea::kAllAreas, true},
+      {"walkable and jump", walk, false},
+      {"walkable, jump and risky (no hazard in the way)", walk | (1u << navarea::kRisky), false},
+  };
+  for (const AreaCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engine engine;
+    GameObject* root = GameObject::Create("stage");
+    auto* surface = root->AddComponent<NavMeshSurface>();
+    Slab(root->transform(), "floor", {0, -0.5f, 0}, {20, 1, 20});
+    // A hazard across the middle, leaving 3 m free at both ends of the line x = 0.
+    GameObject* v = GameObject::Create("hazard", root->transform());
+    auto* vol = v->AddComponent<NavMeshAreaVolume>();
+    vol->size = {3, 2, 14};
+    vol->area = navarea::kHazard;
+    ASSERT_TRUE(surface->BuildNavMesh());
+    GameObject* g = GameObject::Create("bot");
+    g->transform()->SetPosition({-6, 0, 0});
+    auto* a = g->AddComponent<NavMeshAgent>();
+    a->speed = 5;
+    a->acceleration = 20;
+    a->radius = 0.4f;
+    a->areaMask = c.mask;
+    engine.Frame(kDt);
+    ASSERT_TRUE(a->isOnNavMesh());
+    ASSERT_TRUE(a->SetDestination({6, 0, 0}));
+    bool crossed = false;
+    for (int i = 0; i < 900 && a->remainingDistance() > 0.05f; ++i) {
+      engine.Frame(kDt);
+      const Vec3 p = a->transform()->position();
+      crossed |= std::abs(p.x) < 1.4f && std::abs(p.z) < 6.9f;
+    }
+    EXPECT_EQ(crossed, c.crosses);
+    EXPECT_LT(Distance(a->transform()->position(), Vec3(6, 0, 0)), 0.3f) << "it arrives either way";
+  }
+}
+
+TEST(AgentAreas, CostlyAreasAreCrossedOnlyWhereThereIsNoWayAround) {
+  const uint32_t mask = kWalkableOnly | (1u << navarea::kRisky);
+  for (bool wall : {false, true}) {
+    SCOPED_TRACE(wall ? "the risky strip spans the floor" : "the risky strip leaves a way around");
+    Engine engine;
+    GameObject* root = GameObject::Create("stage");
+    auto* surface = root->AddComponent<NavMeshSurface>();
+    Slab(root->transform(), "floor", {0, -0.5f, 0}, {20, 1, 20});
+    GameObject* v = GameObject::Create("strip", root->transform());
+    v->transform()->SetPosition({0, 0, wall ? 0.0f : -4.0f});
+    auto* vol = v->AddComponent<NavMeshAreaVolume>();
+    vol->size = {2, 2, wall ? 20.0f : 12.0f};
+    vol->area = navarea::kRisky;
+    ASSERT_TRUE(surface->BuildNavMesh());
+    GameObject* g = GameObject::Create("bot");
+    g->transform()->SetPosition({-5, 0, 0});
+    auto* a = g->AddComponent<NavMeshAgent>();
+    a->speed = 5;
+    a->acceleration = 20;
+    a->radius = 0.4f;
+    a->areaMask = mask;
+    engine.Frame(kDt);
+    ASSERT_TRUE(a->SetDestination({5, 0, 0}));
+    // The lowest z at which the agent is inside the strip's x range: the strip ends at z = 2 when there is a way
+    // around (the agent may shave its corner by a few centimetres while it turns).
+    float lowest = 1e9f;
+    for (int i = 0; i < 900 && a->remainingDistance() > 0.05f; ++i) {
+      engine.Frame(kDt);
+      const Vec3 p = a->transform()->position();
+      if (std::abs(p.x) < 0.9f) lowest = std::min(lowest, p.z);
+    }
+    EXPECT_LT(Distance(a->transform()->position(), Vec3(5, 0, 0)), 0.3f);
+    if (wall)
+      EXPECT_LT(lowest, 1.0f) << "with no way around, it crosses on the straight line";
+    else
+      EXPECT_GT(lowest, 1.6f) << "a detour of a few metres is cheaper than the strip";
+  }
+}
+
+TEST_F(Agents, PathEndTellsAnUnreachableDestination) {
+  Build();
+  // A separate pad 4 m beyond the floor's east edge.
+  Slab(root->transform(), "pad", {16, -0.5f, 0}, {4, 1, 4});
+  Build();
+  NavMeshAgent* a = Spawn({-3, 0, -6});
+  ASSERT_TRUE(a->SetDestination({8, 0, -6}));
+  EXPECT_TRUE(a->pathPending()) << "the crowd searches the path in its next update";
+  Run(0.1f);
+  EXPECT_FALSE(a->pathPending());
+  EXPECT_LT(Distance(a->pathEnd(), Vec3(8, 0, -6)), 0.2f) << "a reachable destination is the path's end";
+  ASSERT_TRUE(a->SetDestination({16, 0, 0}));
+  Run(0.1f);
+  EXPECT_FALSE(a->pathPending());
+  EXPECT_GT(Distance(a->pathEnd(), Vec3(16, 0, 0)), 4.0f) << "the path ends on the floor's edge, short of the pad";
+  EXPECT_LT(a->pathEnd().x, 10.0f);
 }
 
 TEST_F(Agents, StopAndResume) {

@@ -17,6 +17,11 @@ using namespace eng;
 
 constexpr float kDt = 0.02f;
 
+/// Layers the tests put objects on (the engine gives layers no meaning; these are only distinct numbers).
+namespace layer {
+inline constexpr int kDefault = 0, kWater = 4, kRagdoll = 9, kStage = 18, kDeath = 23;
+}
+
 /// Records every notification its object receives, as "Enter:other" and so on.
 class Recorder : public Component {
  public:

@@ -111,18 +111,25 @@ TEST_F(Corridor, DisabledAndMovedCollidersAreSeenAtOnce) {
   EXPECT_EQ(NameOf(hit), "ball");
 }
 
-TEST(Layers, NamesAndIndices) {
-  const std::pair<int, const char*> known[] = {
-      {0, "Default"}, {1, "TransparentFX"}, {2, "Ignore Raycast"},   {4, "Water"},
-      {5, "UI"},      {9, "Ragdoll"},       {13, "Ground"},          {15, "CameraSample"},
-      {18, "Stage"},  {22, "Podium"},       {layer::kDeath, "Death"}};
+TEST(Layers, NamesSetByTheProgramAreFoundBothWays) {
+  // The engine names no layer itself; the names are the program's, set once for the whole process.
+  EXPECT_EQ(PhysicsWorld::LayerToName(26), "");
+  PhysicsWorld::SetLayerName(26, "Test Floor");
+  PhysicsWorld::SetLayerName(31, "Test Wall");
+  PhysicsWorld::SetLayerName(32, "Out Of Range");  // logged and ignored
+  PhysicsWorld::SetLayerName(-1, "Out Of Range");
+  const std::pair<int, const char*> known[] = {{26, "Test Floor"}, {31, "Test Wall"}};
   for (auto [i, n] : known) {
     EXPECT_EQ(PhysicsWorld::LayerToName(i), n);
     EXPECT_EQ(PhysicsWorld::NameToLayer(n), i);
   }
-  EXPECT_EQ(PhysicsWorld::NameToLayer("No Such Layer"), -1);
+  EXPECT_EQ(PhysicsWorld::NameToLayer("Out Of Range"), -1);
+  EXPECT_EQ(PhysicsWorld::NameToLayer(""), -1);
   EXPECT_EQ(PhysicsWorld::LayerToName(40), "");
-  EXPECT_EQ(PhysicsWorld::GetMask({"Ground", "Stage"}), (1u << 13) | (1u << 18));
+  EXPECT_EQ(PhysicsWorld::GetMask({"Test Floor", "No Such Layer", "Test Wall"}), (1u << 26) | (1u << 31));
+  PhysicsWorld::SetLayerName(26, "");
+  PhysicsWorld::SetLayerName(31, "");
+  EXPECT_EQ(PhysicsWorld::NameToLayer("Test Floor"), -1);
 }
 
 TEST(Layers, MatrixIsSymmetric) {

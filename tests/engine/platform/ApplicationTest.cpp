@@ -63,6 +63,7 @@ struct ApplicationTest : ::testing::Test {
   plumbo_test::TempDir dir;
   AppOptions opts;
   void SetUp() override {
+    Device::SetApp({"Plumbo", "plumbo", "0.1.0", "org.plumbo.game"});  // the program names itself at start
     opts.dataDir = dir / "data/nested";
     opts.quiet = true;
     Application::SetWindowBackendFactory(nullptr);
@@ -126,6 +127,27 @@ TEST_F(ApplicationTest, CreatesTheDataFolderWithLogAndPreferences) {
   ASSERT_TRUE(PlayerPrefs::Open(opts.dataDir + "/prefs.db"));
   EXPECT_EQ(PlayerPrefs::GetInt("TotalMatchesPlayed"), 3);
   PlayerPrefs::Close();
+}
+
+TEST_F(ApplicationTest, TheProgramsIdentityNamesTheLogAndTheDataFolder) {
+  Device::SetApp({"Tester", "tester", "9.8.7", "org.example.tester"});
+  opts.headless = true;
+  opts.frames = 1;
+  {
+    Application app(opts);
+    ASSERT_EQ(app.Init(), 0);
+    log::Warn("identity test line");  // warnings flush the log file
+    EXPECT_EQ(app.Run(), 0);
+  }
+  EXPECT_FALSE(fs::exists(opts.dataDir + "/plumbo.log"));
+  std::ifstream logFile(opts.dataDir + "/tester.log");
+  std::string text((std::istreambuf_iterator<char>(logFile)), {});
+  EXPECT_NE(text.find("Tester 9.8.7 on Linux"), std::string::npos) << text;
+  auto xdg = Env("XDG_DATA_HOME");
+  setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+  EXPECT_EQ(Application::DefaultDataDir(), dir / "tester");
+  Restore("XDG_DATA_HOME", xdg);
+  EXPECT_EQ(Device::app().identifier, "org.example.tester");
 }
 
 TEST_F(ApplicationTest, DefaultDataFolderFollowsXdg) {

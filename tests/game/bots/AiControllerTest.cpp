@@ -246,7 +246,7 @@ TEST_F(AiControllerTest, SwingFollowsTheReactionTime) {
     GameLogic::gameRunning = true;
     ai->state = AiState::Stand;
     ai->Init();
-    Frames(1);
+    Seconds(AiController::kFirstSwingDelay);
     const float delay = SwingDelay(ai, victim);
     EXPECT_NEAR(delay, c.expected, 2.5f * bots_test::kDt) << c.levels << " levels";
     EXPECT_EQ(ai->target.get(), victim);
@@ -254,6 +254,27 @@ TEST_F(AiControllerTest, SwingFollowsTheReactionTime) {
     victim->gameObject()->SetActive(false);
     GameLogic::gameRunning = false;
   }
+}
+
+TEST_F(AiControllerTest, NoSwingBeforeTheFirstSwingDelay) {
+  PlayerState* bot = MakeBot("Bot", {0, 0, -5});
+  PlayerState* victim = MakeCharacter("Victim", {8, 0, 8}, false);
+  victim->Body()->SetUseGravity(false);
+  AiController* ai = bot->AiMove();
+  Frames(2);
+  GameLogic::gameRunning = true;
+  ai->state = AiState::Stand;
+  ai->Init();
+  Frames(1);
+  victim->transform()->SetPosition(ai->transform()->position() + eng::Vec3(0, 0, 1.0f));
+  Seconds(AiController::kFirstSwingDelay - 0.5);
+  EXPECT_EQ(ai->target.get(), nullptr) << "a character walking in at the start is not swung at";
+  EXPECT_FALSE(ai->Agent()->isStopped());
+  victim->transform()->SetPosition({8, 0, 8});
+  Seconds(1.0);
+  victim->transform()->SetPosition(ai->transform()->position() + eng::Vec3(0, 0, 1.0f));
+  Seconds(1.0);
+  EXPECT_EQ(ai->target.get(), victim) << "after the delay the bot swings as usual";
 }
 
 TEST_F(AiControllerTest, ABotWalkingIntoAnotherBotsAreaIsSwungAtOnce) {
@@ -265,7 +286,7 @@ TEST_F(AiControllerTest, ABotWalkingIntoAnotherBotsAreaIsSwungAtOnce) {
     p->AiMove()->state = AiState::Stand;
     p->AiMove()->Init();
   }
-  Frames(2);
+  Seconds(AiController::kFirstSwingDelay);
   EXPECT_TRUE(a->Body()->isKinematic()) << "the agent walks the bot";
   b->AiMove()->Agent()->Warp({0, 0, 1.0f});
   Frames(3);
@@ -391,6 +412,7 @@ TEST_F(AiControllerTest, PredictionReportsAKnockbackIntoATrap) {
   trap->isDeadly = false;
   PlayerState* bot = MakeBot("Bot", {-2, 0, 0});
   Frames(2);
+  bot->Body()->SetMass(1.0f);  // the force below is sized for a body of mass 1
   GameLogic::gameRunning = true;
   bot->AiMove()->state = AiState::Stand;
   bot->AiMove()->Init();
@@ -421,6 +443,7 @@ TEST_F(AiControllerTest, PredictionFindsATrapWhoseColliderHangsUnderIt) {
   trap->isDeadly = false;
   PlayerState* bot = MakeBot("Bot", {-2, 0, 0});
   Frames(2);
+  bot->Body()->SetMass(1.0f);  // the force below is sized for a body of mass 1
   GameLogic::gameRunning = true;
   bot->AiMove()->state = AiState::Stand;
   bot->AiMove()->Init();

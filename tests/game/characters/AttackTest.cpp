@@ -222,6 +222,20 @@ TEST_F(LocomotionTest, IdleCharacterIsHeldInPlaceAndTurnsWhereItRuns) {
   EXPECT_NEAR(eng::Distance(player->transform()->position(), at), 0, 1e-3f);
 }
 
+TEST_F(LocomotionTest, APlayerRestingOnTheRimOfTheFloorMaySteerBack) {
+  // No navigation mesh here: only the solid ground below (or beside) the feet counts.
+  Floor(false);
+  CameraPitched(0);
+  PlayerState* rim = Spawn(false, eng::Vec3(20.2f, 0.0f, 0));  // the floor ends at x = 20
+  Frames(2);
+  rim->transform()->SetPosition(eng::Vec3(20.2f, 0.0f, 0));
+  Frames(1);
+  EXPECT_TRUE(rim->isOverNavMesh) << "its body still rests on the floor's rim";
+  rim->transform()->SetPosition(eng::Vec3(21.5f, 0.0f, 0));
+  Frames(1);
+  EXPECT_FALSE(rim->isOverNavMesh) << "clear of the floor";
+}
+
 TEST_F(LocomotionTest, SwitchingTheLocomotionOffStopsARunningCharacter) {
   // A scripted scene (the tutorial boss's entrance) takes the character over while it runs: it must not slide
   // on with the last joystick velocity.

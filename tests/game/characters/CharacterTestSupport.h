@@ -19,6 +19,7 @@
 #include "game/core/DebugData.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameLogic.h"
+#include "game/core/Layers.h"
 #include "tests/game/core/CoreTestSupport.h"
 
 namespace char_test {
@@ -55,7 +56,7 @@ class CharacterTest : public core_test::CoreTest {
   /// A 40 x 40 floor with its top at y = 0 on the stage layer, optionally with a navigation mesh.
   eng::GameObject* Floor(bool withNavMesh) {
     eng::GameObject* g = eng::GameObject::Create("Floor");
-    g->SetLayer(eng::layer::kStage);
+    g->SetLayer(layer::kStage);
     g->transform()->SetPosition(eng::Vec3(0, -0.5f, 0));
     g->AddComponent<eng::BoxCollider>()->SetSize(eng::Vec3(40, 1, 40));
     if (withNavMesh) {

@@ -13,6 +13,7 @@
 #include "game/characters/BloodSplatter.h"
 #include "game/characters/MouthChanger.h"
 #include "game/characters/PlumboSkins.h"
+#include "game/core/Layers.h"
 #include "tests/game/characters/CharacterTestSupport.h"
 
 namespace {
@@ -142,7 +143,7 @@ class BloodTest : public CharacterTest {
   void SetUp() override {
     CharacterTest::SetUp();
     eng::GameObject* ground = eng::GameObject::Create("Ground");
-    ground->SetLayer(eng::layer::kGround);
+    ground->SetLayer(layer::kGround);
     ground->transform()->SetPosition(eng::Vec3(0, -0.5f, 0));
     ground->AddComponent<eng::BoxCollider>()->SetSize(eng::Vec3(20, 1, 20));
     eng::GameObject* wall = eng::GameObject::Create("Wall");
@@ -150,7 +151,7 @@ class BloodTest : public CharacterTest {
     wall->AddComponent<eng::BoxCollider>()->SetSize(eng::Vec3(1, 1, 1));
     other = wall;
     eng::GameObject* death = eng::GameObject::Create("DeathZone");
-    death->SetLayer(eng::layer::kDeath);
+    death->SetLayer(layer::kDeath);
     death->transform()->SetPosition(eng::Vec3(0, 10, 0));
     deathObj = death;
     eng::GameObject* owner = eng::GameObject::Create("Bleeder");
@@ -241,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RagdollTest, LandingRagdollBleedsOntoTheStage) {
   eng::GameObject* floor = Floor(false);
-  floor->SetLayer(eng::layer::kGround);
+  floor->SetLayer(layer::kGround);
   PlayerState* bot = Spawn(true, eng::Vec3(0, 1.5f, 0));
   Frames(1);
   bot->DisablePlayer(DeathCause::Fall, nullptr, KillEffect::fall, nullptr);

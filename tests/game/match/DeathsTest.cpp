@@ -219,6 +219,15 @@ TEST_F(DeathsTest, EveryPlaceIsGivenOnceWhenBotsDieAfterALoss) {
             (std::vector<Placement>{{"Bot1", 6}, {"Bot2", 4}, {"Bot3", 3}, {"Player", 5}, {"Bot4", 2}, {"Bot5", 1}}));
 }
 
+TEST_F(DeathsTest, ABotLostBeforeGoTakesNoHuntersSlot) {
+  StartMatch(3);
+  Kill(bots[0]);  // lost during the countdown, before the bots are started
+  manager->stagesCleared = 5;  // one hunter
+  manager->StartAi();
+  EXPECT_EQ(bots[1]->AiMove()->GetState(), AiState::Pursue) << "the first live bot hunts";
+  EXPECT_EQ(bots[2]->AiMove()->GetState(), AiState::Wander);
+}
+
 TEST_F(DeathsTest, TheTutorialEndsWithABossWhenTwoAreLeft) {
   eng::PlayerPrefs::SetString("PlayedOB", "False");
   manager->aiTemplate = BotTemplate(PlumboType::Plumbo);

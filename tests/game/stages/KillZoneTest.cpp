@@ -72,7 +72,8 @@ TEST_F(KillZoneTest, ACharacterThatMayNotDieIsPutBackOnTheStage) {
   EXPECT_FALSE(p->isDisabled);
   EXPECT_TRUE(deaths.empty());
   const eng::Vec3 at = p->transform()->position();
-  EXPECT_NEAR(at.x, bots_test::kFloorHalf, 1.0f) << "the nearest walkable point, at the floor's edge";
+  EXPECT_LT(at.x, bots_test::kFloorHalf - 1.0f) << "a step in from the nearest walkable point at the edge";
+  EXPECT_GT(at.x, bots_test::kFloorHalf - 3.0f);
   EXPECT_GT(at.y, -0.5f);
   ASSERT_FALSE(Trace("put_back").empty());
 }

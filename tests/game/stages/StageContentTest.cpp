@@ -1,31 +1,34 @@
 // The authored stages: every theme, the tutorial and the arena variants load, build into scene objects, get a
 // navigation mesh, and keep their spawn points on it; kill zones and pools are set up as the game relies on.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <optional>
 #include <set>
 
-#include <fmt/format.h>
-
 #include "engine/core/Transform.h"
 #include "engine/navigation/NavMesh.h"
 #include "engine/navigation/NavMeshSurface.h"
 #include "engine/physics/BoxCollider.h"
-#include "engine/physics/Physics.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/bots/AiTarn.h"
 #include "game/characters/CharacterBuilder.h"
 #include "game/characters/PlayerState.h"
-#include "engine/physics/RigidBody.h"
 #include "game/core/ArenaDifficulty.h"
 #include "game/core/DebugData.h"
 #include "game/core/GameLogic.h"
+#include "game/stages/Burn.h"
 #include "game/stages/KillZone.h"
 #include "game/stages/StageBuilder.h"
 #include "game/stages/StageLightSettings.h"
+#include "game/stages/Tentacle.h"
+#include "game/stages/Trap.h"
 #include "game/stages/TrapBuilders.h"
 #include "tests/game/stages/StageTestSupport.h"
 
@@ -124,7 +127,8 @@ float Intrusion(const eng::Collider& c, const eng::Vec3& feet) {
       gap = glm::length(out);
     } else if (const auto* sphere = dynamic_cast<const eng::SphereCollider*>(&c)) {
       const eng::Transform* t = sphere->transform();
-      const float scale = std::max({std::abs(t->lossyScale().x), std::abs(t->lossyScale().y), std::abs(t->lossyScale().z)});
+      const float scale =
+          std::max({std::abs(t->lossyScale().x), std::abs(t->lossyScale().y), std::abs(t->lossyScale().z)});
       gap = glm::distance(t->TransformPoint(sphere->center()), p) - sphere->radius() * scale;
     } else {
       gap = glm::distance(c.ClosestPointOnBounds(p), p);
@@ -160,6 +164,12 @@ TEST_P(StageLayoutTest, SpawnPointsLieOnTheNavMeshAtEveryRotation) {
       ASSERT_TRUE(hit.has_value()) << t.name() << " yaw " << yaw << ": " << what << " " << i << " is off the mesh";
       const float horizontal = glm::length(eng::Vec2(hit->position.x - pos.x, hit->position.z - pos.z));
       EXPECT_LT(horizontal, 0.3f) << t.name() << " yaw " << yaw << ": " << what << " " << i << " is beside the mesh";
+      // Not on the footprint of a trap (the mesh right under the point, of any area, is plain floor).
+      auto under = eng::NavMesh::SamplePosition(pos, 1.0f, eng::navarea::kAllAreas);
+      ASSERT_TRUE(under.has_value());
+      EXPECT_EQ(eng::NavMesh::AreaName(under->area), "Walkable")
+          << t.name() << " yaw " << yaw << ": " << what << " " << i << " lies on a trap's footprint";
+      EXPECT_EQ(AiTarn::OffHazards(pos), pos) << t.name() << " yaw " << yaw << ": " << what << " " << i;
     };
     for (size_t i = 0; i < refs->spawnPoints.size(); ++i) onMesh(refs->spawnPoints[i], "spawn point", i);
     for (size_t i = 0; i < refs->puSpawnPoints.size(); ++i) onMesh(refs->puSpawnPoints[i], "power-up point", i);
@@ -174,8 +184,8 @@ TEST_P(StageLayoutTest, SpawnPointsLieOnTheNavMeshAtEveryRotation) {
       const eng::Vec3 feet = refs->spawnPoints[i]->position();
       for (eng::Collider* c : root->GetComponentsInChildren<eng::Collider>(true)) {
         if (!c->isTrigger() || !IsHazardPart(*c)) continue;
-        EXPECT_LT(Intrusion(*c, feet), 0.0f) << t.name() << " yaw " << yaw << ": spawn point " << i << " ("
-                                             << feet.x << ", " << feet.z << ") starts in " << c->gameObject()->name();
+        EXPECT_LT(Intrusion(*c, feet), 0.0f) << t.name() << " yaw " << yaw << ": spawn point " << i << " (" << feet.x
+                                             << ", " << feet.z << ") starts in " << c->gameObject()->name();
       }
     }
 
@@ -191,6 +201,38 @@ TEST_P(StageLayoutTest, SpawnPointsLieOnTheNavMeshAtEveryRotation) {
       EXPECT_FALSE(eng::NavMesh::SamplePosition(z->transform()->position(), KillZone::kBotSpareDistance, walkable))
           << t.name() << ": " << z->name() << " would spare bots";
     }
+    refs->navMeshSurface->RemoveData();
+    engine.Destroy(root);
+    engine.Frame(0.02f);
+  }
+}
+
+TEST_P(StageLayoutTest, WalkableDrawsKeepABodyOutOfEveryTrapAtEveryRotation) {
+  // Bots spawn, respawn and wander at "Walkable" draws: at none of them may a character's body touch a trap's
+  // volume (the mesh's outlines are simplified, turned stages most of all, so the footprints allow for that).
+  const StageTemplate& t = FindTemplate(GetParam());
+  for (float yaw : t.layout->altRotation) {
+    eng::GameObject* root = engine.Instantiate(t.prefab(), eng::Vec3(0), eng::Identity());
+    root->transform()->SetRotation(eng::Euler(0, yaw, 0));
+    auto* refs = root->GetComponent<StageReferences>();
+    ASSERT_TRUE(refs && refs->navMeshSurface && refs->navMeshSurface->BuildNavMesh()) << "yaw " << yaw;
+    // The volumes that kill whoever walks in: deadly traps, fire jets and tentacles.
+    std::vector<eng::Collider*> traps;
+    for (Trap* trap : root->GetComponentsInChildren<Trap>(true))
+      if (trap->isDeadly && trap->col) traps.push_back(trap->col.get());
+    for (Burn* burn : root->GetComponentsInChildren<Burn>(true))
+      if (burn->col) traps.push_back(burn->col.get());
+    for (Tentacle* tentacle : root->GetComponentsInChildren<Tentacle>(true))
+      if (auto* box = tentacle->GetComponent<eng::BoxCollider>()) traps.push_back(box);
+    int touching = 0;
+    for (int i = 0; i < 300; ++i) {
+      const eng::Vec3 p = AiTarn::GetValidPointInNavMesh();
+      for (eng::Collider* c : traps)
+        if (Intrusion(*c, p) >= 0.0f && ++touching <= 3)
+          ADD_FAILURE() << t.name() << " yaw " << yaw << ": a draw at (" << p.x << ", " << p.z << ") touches "
+                        << c->gameObject()->name();
+    }
+    EXPECT_EQ(touching, 0) << t.name() << " yaw " << yaw;
     refs->navMeshSurface->RemoveData();
     engine.Destroy(root);
     engine.Frame(0.02f);
@@ -233,7 +275,8 @@ TEST_P(StageLayoutTest, APlayerMayStartMovingAnywhereOnTheFloorButNotOverTheVoid
   for (size_t k = 0; k < offMesh.size() && probes.size() < 3; k += std::max<size_t>(1, offMesh.size() / 3))
     probes.push_back(offMesh[k]);
   for (const eng::Vec3& at : probes) {
-    eng::GameObject* g = engine.Instantiate([] { return BuildCharacter(PlumboType::Plumbo, false); }, at, eng::Identity());
+    eng::GameObject* g =
+        engine.Instantiate([] { return BuildCharacter(PlumboType::Plumbo, false); }, at, eng::Identity());
     auto* rb = g->GetComponent<eng::RigidBody>();
     rb->SetKinematic(true);  // stays put for the look
     engine.Frame(0.02f);

@@ -377,17 +377,49 @@ TEST_F(CannonTest, FireResetsTheBallButKeepsItsVelocity) {
   EXPECT_GT(rig.ball->velocity().z, 1.0f);
 }
 
-TEST_F(CannonTest, BallKillsWithTheBurnedLookAsATrapDeath) {
+TEST_F(CannonTest, ABallInFlightKillsWithTheBurnedLookAsATrapDeath) {
   CannonRig rig = MakeCannon(Vec3(-10, 1, 10), 0);
   Frames(1);
+  GameLogic::gameRunning = true;
+  rig.cannon->Fire();
+  Frames(3);
+  ASSERT_TRUE(rig.cannon->isLive());
+  // Into the ball's way, a little ahead of it (a shot carries it tens of units per second).
   PlayerState* p = Character("Sailor");
-  Enter(p, Vec3(-10, 0, 10));
+  const Vec3 ahead = rig.ball->transform()->position() + Vec3(0, -1, 1.5f);
+  Enter(p, ahead, 1);
+  Seconds(0.3f);
   EXPECT_TRUE(p->isDisabled);
   EXPECT_TRUE(p->isRagdoll);
   EXPECT_TRUE(p->isBurning);  // the burned look of a Burn trap type
   ASSERT_EQ(DeathsOf(p), 1);
   EXPECT_EQ(DeathOf(p)->deathCause, DeathCause::Trap);
-  (void)rig;
+}
+
+TEST_F(CannonTest, ABallAtRestIsHarmless) {
+  // Resting at the muzzle before the first shot (a character spawned next to a cannon survives the countdown).
+  CannonRig rig = MakeCannon(Vec3(-10, 1, 10), 0);
+  Frames(1);
+  PlayerState* p = Character("Sailor");
+  Enter(p, Vec3(-10, 0, 10));
+  EXPECT_FALSE(rig.cannon->isLive());
+  EXPECT_FALSE(p->isDisabled) << "a ball that was never fired does not kill";
+  EXPECT_EQ(DeathsOf(p), 0);
+  Enter(p, Vec3(0, 0, 0));
+
+  // Fired, then slowed down by its drag until it has come to rest.
+  rig.ball->SetDrag(3.0f);
+  GameLogic::gameRunning = true;
+  rig.cannon->Fire();
+  Frames(3);
+  EXPECT_TRUE(rig.cannon->isLive());
+  Seconds(5);
+  ASSERT_LT(glm::length(rig.ball->velocity()), Cannon::kRestSpeed);
+  EXPECT_FALSE(rig.cannon->isLive());
+  EXPECT_LT(rig.cannon->timeSinceLastActivated, rig.cannon->triggerTime) << "no second shot yet";
+  Enter(p, rig.ball->transform()->position() - Vec3(0, 1, 0));
+  EXPECT_FALSE(p->isDisabled) << "a ball at rest after its shot does not kill";
+  EXPECT_EQ(DeathsOf(p), 0);
 }
 
 class CrabTest : public TrapTest {

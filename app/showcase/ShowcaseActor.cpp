@@ -1,10 +1,12 @@
-#include "engine/render/ShowcaseActor.h"
+#include "app/showcase/ShowcaseActor.h"
 
 #include <cmath>
 
 #include "engine/core/Engine.h"
 
-namespace eng {
+namespace showcase {
+
+using namespace eng;
 
 void ShowcaseActor::Update() {
   const float t = static_cast<float>(Engine::Get().time().time) * speed + phase;
@@ -32,4 +34,4 @@ void ShowcaseActor::Update() {
   }
 }
 
-}  // namespace eng
+}  // namespace showcase

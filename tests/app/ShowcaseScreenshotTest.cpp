@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <set>
 
+#include "app/showcase/Showcase.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/render/Screen.h"
 #include "engine/render/SdlWindowBackend.h"
-#include "engine/render/Showcase.h"
 #include "tests/support/Offscreen.h"
 
 namespace eng {
@@ -25,7 +25,7 @@ Picture Capture(const std::string& path, int w, int h, float at, bool& glOk) {
   auto backend = offscreen::Open(engine, path, w, h, at);
   glOk = backend != nullptr;
   if (!glOk) return {};
-  BuildShowcaseScene(engine);
+  showcase::BuildShowcaseScene(engine);
   return offscreen::RunAndLoad(engine, *backend, path);
 }
 

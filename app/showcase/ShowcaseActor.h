@@ -10,23 +10,23 @@
 #include "engine/render/Material.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 
-namespace eng {
+namespace showcase {
 
-class ShowcaseActor : public Component {
+class ShowcaseActor : public eng::Component {
  public:
-  Vec3 home{0, 0, 0};
+  eng::Vec3 home{0, 0, 0};
   float swing = 1.0f;  // sideways travel, world units
   float speed = 1.0f;
   float phase = 0.0f;
-  std::vector<Ref<Transform>> bones;
-  Ref<SkinnedMeshRenderer> body;
-  std::shared_ptr<Material> mouth;
+  std::vector<eng::Ref<eng::Transform>> bones;
+  eng::Ref<eng::SkinnedMeshRenderer> body;
+  std::shared_ptr<eng::Material> mouth;
 
   void Update() override;
 
  private:
-  Vec3 last_{0, 0, 0};
+  eng::Vec3 last_{0, 0, 0};
   bool hasLast_ = false;
 };
 
-}  // namespace eng
+}  // namespace showcase

@@ -1,12 +1,12 @@
-#include "engine/anim/CharacterClips.h"
+#include "game/characters/CharacterClips.h"
 
 #include <cmath>
 
 #include "engine/core/Math.h"
 
-namespace eng {
-
 namespace {
+
+using namespace eng;
 
 constexpr float kTau = 2.0f * kPi;
 
@@ -28,7 +28,8 @@ void Squash(AnimPose& p, const std::string& bone, float amount) {
 
 }  // namespace
 
-void RegisterCharacterClips(AnimClipLibrary& lib) {
+void RegisterCharacterClips(eng::AnimClipLibrary& lib) {
+  using namespace eng;
   lib.Register("Idle", 2.0f, [](AnimPose& p, float t, const AnimParams&) {
     Squash(p, "Body", 0.03f * Wave(t, 2.0f));
     p.Translate("Head", Vec3(0, 0.02f * Wave(t, 2.0f, 0.1f), 0));
@@ -129,5 +130,3 @@ void RegisterCharacterClips(AnimClipLibrary& lib) {
       "Bounce", 0.3f, [](AnimPose& p, float t, const AnimParams&) { p.ScaleBy("", Vec3(1 + 0.3f * Bump(t, 0, 0.3f))); },
       false);
 }
-
-}  // namespace eng

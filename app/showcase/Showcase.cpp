@@ -1,9 +1,10 @@
-#include "engine/ui/Showcase.h"
+#include "app/showcase/Showcase.h"
 
 #include <fmt/format.h>
 
 #include <cmath>
 
+#include "app/showcase/ShowcaseActor.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -15,7 +16,6 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/render/ShowcaseActor.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/TextMesh.h"
@@ -26,7 +26,10 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 
-namespace eng {
+namespace showcase {
+
+using namespace eng;
+
 namespace {
 
 constexpr int kPodiumLayer = 22;
@@ -242,7 +245,7 @@ void BuildInterface(const std::shared_ptr<RenderTexture>& podium) {
 
 }  // namespace
 
-void BuildShowcaseScene(Engine& engine) {
+void BuildShowcaseScene(eng::Engine& engine) {
   if (!engine.GetSystem<RenderSystem>()) engine.AddOwnedSystem(std::make_unique<RenderSystem>());
   EventSystem::Install(engine);
   engine.BeginBuild();
@@ -368,4 +371,4 @@ void BuildShowcaseScene(Engine& engine) {
   engine.EndBuild();
 }
 
-}  // namespace eng
+}  // namespace showcase

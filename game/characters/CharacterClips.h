@@ -1,13 +1,9 @@
 #pragma once
-/// Stock procedural clips for a soft, limb-light character (a sausage with stubby arms and legs) and for
+/// The characters' procedural clips, for a soft, limb-light character (a sausage with stubby arms and legs) and for
 /// interface pops. Bones: "Body", "Head", "ArmL", "ArmR", "LegL", "LegR"; "Bounce" moves the animator's own
 /// object. A rig without some of these bones simply does not move them.
 #include "engine/anim/AnimClipLibrary.h"
 
-namespace eng {
-
 /// Registers "Idle", "Run", "Swing", "HitFront", "HitBack", "Drown", "Fall", "Dance1" to "Dance5", "Spin" and
 /// "Bounce".
-void RegisterCharacterClips(AnimClipLibrary& lib);
-
-}  // namespace eng
+void RegisterCharacterClips(eng::AnimClipLibrary& lib);
