@@ -10,6 +10,7 @@
 #include "engine/render/SdlWindowBackend.h"
 #include "engine/ui/Showcase.h"
 #include "game/automation/AutomationFlags.h"
+#include "game/automation/MatchTrace.h"
 #include "game/core/BootScene.h"
 #include "game/core/MatchScene.h"
 
@@ -43,9 +44,8 @@ void StartContent(eng::Application& app, const ProgramOptions& prog) {
   engine.LoadScene(0);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+/// The program proper; main() turns whatever escapes it into one line and an exit code.
+int RunProgram(int argc, char** argv) {
   eng::AppOptions opts;
   ProgramOptions prog;
   CLI::App cli{"Plumbo: a 3D arena brawler"};
@@ -65,9 +65,24 @@ int main(int argc, char** argv) {
     if (!prog.showcase)
       if (int rc = StartAutomation(app)) return rc;
     StartContent(app, prog);
-    return app.Run();
+    int rc = app.Run();
+    if (rc == eng::kExitOk && MatchTrace::failed()) rc = eng::kExitOutputFailed;  // the reason is logged
+    return rc;
   } catch (const eng::ContentError& e) {
     eng::log::Error("content error: {}", e.what());
-    return 2;
+    return eng::kExitContent;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return RunProgram(argc, argv);
+  } catch (const std::exception& e) {
+    eng::log::Error("stopped by an unexpected fault: {}", e.what());
+  } catch (...) {
+    eng::log::Error("stopped by an unexpected fault");
+  }
+  return eng::kExitCannotStart;
 }

@@ -1,6 +1,7 @@
 #include "game/automation/InputScript.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -51,6 +52,11 @@ std::vector<eng::ScriptedInput::Entry> Validate(const json& script) {
 }
 
 void LoadFile(eng::ScriptedInput& scripted, const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw eng::InputScriptError(-1, "'" + path + "' is a folder");
+  const auto bytes = std::filesystem::file_size(path, ec);
+  if (!ec && bytes > kMaxFileBytes)
+    throw eng::InputScriptError(-1, path + ": the file is larger than " + std::to_string(kMaxFileBytes >> 20) + " MB");
   std::ifstream f(path);
   if (!f) throw eng::InputScriptError(-1, "cannot open '" + path + "'");
   std::stringstream ss;
@@ -58,6 +64,9 @@ void LoadFile(eng::ScriptedInput& scripted, const std::string& path) {
   json j;
   try {
     j = json::parse(ss.str());
+    if (j.is_array() && j.size() > kMaxEntries)
+      throw eng::InputScriptError(-1, "the script has " + std::to_string(j.size()) + " entries; at most " +
+                                          std::to_string(kMaxEntries) + " are played");
     Validate(j);
   } catch (const json::parse_error& e) {
     throw eng::InputScriptError(-1, path + ": not valid JSON: " + e.what());
@@ -66,6 +75,9 @@ void LoadFile(eng::ScriptedInput& scripted, const std::string& path) {
     const std::string what = e.what();
     const size_t colon = what.find(": ");
     throw eng::InputScriptError(e.entry(), path + ": " + (colon == std::string::npos ? what : what.substr(colon + 2)));
+  } catch (const json::exception& e) {
+    // A number too large for any type (1e400), a field of the wrong type read by the engine's parser.
+    throw eng::InputScriptError(-1, path + ": " + e.what());
   }
   scripted.Load(j);
 }
