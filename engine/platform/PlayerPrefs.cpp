@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -606,6 +607,14 @@ std::string PlayerPrefs::GetString(const std::string& key, const std::string& de
 void PlayerPrefs::SetInt(const std::string& key, int value) { Write(key, Type::Int, value); }
 void PlayerPrefs::SetFloat(const std::string& key, float value) { Write(key, Type::Float, value); }
 void PlayerPrefs::SetString(const std::string& key, const std::string& value) { Write(key, Type::String, value); }
+
+int PlayerPrefs::AddInt(const std::string& key, int delta) {
+  const long long sum = static_cast<long long>(GetInt(key, 0)) + delta;
+  const int clamped =
+      static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  SetInt(key, clamped);
+  return clamped;
+}
 
 void PlayerPrefs::DeleteKey(const std::string& key) {
   Store& s = S();

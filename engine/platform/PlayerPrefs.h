@@ -50,6 +50,9 @@ class PlayerPrefs {
   static void SetInt(const std::string& key, int value);
   static void SetFloat(const std::string& key, float value);
   static void SetString(const std::string& key, const std::string& value);
+  /// Adds `delta` to the integer under `key` (0 when absent), saturating at the int range instead of
+  /// overflowing, stores and returns the sum.
+  static int AddInt(const std::string& key, int delta);
   static void DeleteKey(const std::string& key);
   static void DeleteAll();
   /// Makes sure everything set so far is on disk (tries waiting writes at once).

@@ -1,5 +1,6 @@
 #include "game/automation/InputScript.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -62,12 +63,13 @@ void LoadFile(eng::ScriptedInput& scripted, const std::string& path) {
   std::stringstream ss;
   ss << f.rdbuf();
   json j;
+  std::vector<eng::ScriptedInput::Entry> entries;
   try {
     j = json::parse(ss.str());
     if (j.is_array() && j.size() > kMaxEntries)
       throw eng::InputScriptError(-1, "the script has " + std::to_string(j.size()) + " entries; at most " +
                                           std::to_string(kMaxEntries) + " are played");
-    Validate(j);
+    entries = Validate(j);
   } catch (const json::parse_error& e) {
     throw eng::InputScriptError(-1, path + ": not valid JSON: " + e.what());
   } catch (const eng::InputScriptError& e) {
@@ -79,7 +81,15 @@ void LoadFile(eng::ScriptedInput& scripted, const std::string& path) {
     // A number too large for any type (1e400), a field of the wrong type read by the engine's parser.
     throw eng::InputScriptError(-1, path + ": " + e.what());
   }
-  scripted.Load(j);
+  // In time order first (a stable sort keeps the script's order among equal times), so every entry is added at
+  // the end of the queue: a script written backwards loads as fast as one written forwards.
+  std::vector<size_t> order(entries.size());
+  for (size_t n = 0; n < order.size(); ++n) order[n] = n;
+  auto key = [&](size_t n) { return entries[n].frame >= 0 ? static_cast<double>(entries[n].frame) : entries[n].time; };
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+  json sorted = json::array();
+  for (size_t n : order) sorted.push_back(std::move(j[n]));
+  scripted.Load(sorted);
 }
 
 eng::GameObject* FindWidget(const std::string& name) {

@@ -6,12 +6,14 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Content.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "game/analytics/ABTestController.h"
+#include "game/audio/SoundBank.h"
 #include "game/characters/PlumboSkins.h"
 #include "game/core/ArenaDifficulty.h"
 #include "game/core/BootWidgets.h"
@@ -50,6 +52,10 @@ void LoadBootContent() {
   PlayerColorConfig::Load();
   PlumboSkins::Default();
   Stages::Shared();
+  // The sound recipes are rendered on first use; their file is checked now, so a damaged one stops the start.
+  const eng::ContentFile sounds = eng::Content::Load(SoundBank::kFile);
+  if (sounds.root().Has("sampleRate")) sounds.root().Int("sampleRate", 8000, 96000);
+  sounds.root().Object("sounds");
   c.loaded = true;
 }
 

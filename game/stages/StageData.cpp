@@ -244,7 +244,8 @@ std::shared_ptr<Stages> LoadStages(const eng::ContentFile& index,
   // A stage file named by the index: a path inside the content folder.
   auto fileOf = [](const ContentValue& v) {
     std::string name = v.AsString();
-    if (!eng::Content::InsideContentFolder("stages/" + name)) v.Fail("the path leaves the content folder");
+    if (!eng::Content::InsideContentFolder(name) || !eng::Content::InsideContentFolder("stages/" + name))
+      v.Fail("the path leaves the content folder");
     return name;
   };
   ContentValue themes = root.Array("themes");
