@@ -224,12 +224,15 @@ class ParseTracker {
     }
     return true;
   }
-  /// Where the parser is, e.g. `stages[2]."name"`.
-  std::string Path() const {
+  /// Where the parser is, e.g. `stages[2]."name"`; `failing`: inside a value it could not read (in an array,
+  /// the element after the last one read).
+  std::string Path(bool failing = false) const {
     std::string out;
-    for (const Level& l : levels_) {
+    for (size_t n = 0; n < levels_.size(); ++n) {
+      const Level& l = levels_[n];
       if (l.array) {
-        if (l.index >= 0) out.append("[").append(std::to_string(l.index)).append("]");
+        const int index = l.index + (failing && n + 1 == levels_.size() ? 1 : 0);
+        if (index >= 0) out.append("[").append(std::to_string(index)).append("]");
       } else if (!l.key.empty() || !l.keys.empty()) {
         if (!out.empty()) out.append(".");
         out.append(Quoted(l.key));
@@ -291,7 +294,7 @@ ContentFile Content::Parse(const std::string& name, const std::string& text) {
                        ": " + detail);
   } catch (const json::exception& e) {
     // A number too large for any number type (1e400) and the like: the entry being read is named.
-    const std::string where = tracker.Path();
+    const std::string where = tracker.Path(true);
     throw ContentError(name + ": " + (where.empty() ? std::string("(top level)") : where) + ": " + BareMessage(e));
   }
   if (!tracker.duplicate().empty())
