@@ -451,6 +451,8 @@ std::vector<Case> ContentCases() {
       files.push_back(fs::relative(f.path(), gOpt.contentSource).string());
   std::sort(files.begin(), files.end());
   auto mutate = [&](const std::string& file, const std::string& what, std::function<bool(std::string&)> change) {
+    std::string probe = ReadFile(gOpt.contentSource / file);
+    if (!change(probe)) return;  // this fault has no place in this file (no number in it, say)
     Case c = Make("content", file + ": " + what, WithContent(Headless(240, {"--start"})), {2});
     c.copyContent = true;
     c.prepare = [file, change](Env& e) -> std::string {
@@ -801,7 +803,7 @@ Report RunCase(Case& c, int index) {
     for (int x : c.expect) want += (want.empty() ? "" : " or ") + std::to_string(x);
     return {Outcome::WrongCode, "exit code " + std::to_string(r.exitCode) + ", expected " + want, r};
   }
-  if (c.seedStore && !c.notProgress.count("*")) {
+  if (!before.empty() && !c.notProgress.count("*")) {
     for (auto& [k, v] : kProgress) {
       if (c.notProgress.count(k) || !before.count(k)) continue;
       auto it = after.find(k);
