@@ -242,7 +242,8 @@ bool QuickCheck(sqlite3* db, std::string& err, int& code, bool& damaged) {
 /// Opens `path` read-write and makes it ready; loads the stored rows into `loadInto` unless it is null. On
 /// failure leaves nothing open, explains in `err`, leaves the SQLite result code in `code` and sets `damaged`
 /// when the file itself is at fault.
-bool TryOpen(Store& s, const std::string& path, Cache* loadInto, std::string& err, int& code, bool& damaged) {
+bool TryOpen(Store& s, const std::string& path, Cache* loadInto, std::string& err, int& code, bool& damaged,
+             int busyMs = kOpenBusyMs) {
   code = SQLITE_OK;
   damaged = false;
   int rc =
@@ -254,7 +255,7 @@ bool TryOpen(Store& s, const std::string& path, Cache* loadInto, std::string& er
     return false;
   }
   sqlite3_extended_result_codes(s.db, 1);
-  sqlite3_busy_timeout(s.db, kOpenBusyMs);
+  sqlite3_busy_timeout(s.db, busyMs);
   bool ok = QuickCheck(s.db, err, code, damaged);
   auto step = [&](bool good) {
     if (!good && code == SQLITE_OK) {
@@ -445,7 +446,8 @@ void Retry(Store& s, bool force) {
   if (!s.db) {
     int code = SQLITE_OK;
     bool damaged = false;
-    if (!TryOpen(s, s.path, nullptr, err, code, damaged)) return;
+    // No waiting here: this runs between frames.
+    if (!TryOpen(s, s.path, nullptr, err, code, damaged, 0)) return;
   }
   const size_t count = s.pending.size() + (s.pendingClear ? 1 : 0);
   if (!FlushPending(s, err)) return;

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -353,7 +354,13 @@ std::vector<Case> StoreCases() {
   {
     // Another process holds the write lock for the whole run: no frame may wait for it, and nothing is lost.
     Case c = Make("store", "write-locked by another process", Headless(600, {"--start"}), {0});
-    c.run = [db](Env& e, const std::vector<std::string>& args) {
+    // The same run without the lock first: the locked one may not take seconds longer (the old busy time-out
+    // waited 2 s for each of its writes).
+    auto baseline = std::make_shared<double>(0);
+    c.run = [db, baseline](Env& e, const std::vector<std::string>& args) {
+      Result base = RunProgram(e, args, 30, false);
+      *baseline = base.seconds;
+      if (base.exitCode != 0 || base.signal || base.timedOut) return base;
       sqlite3* h = nullptr;
       sqlite3_open(db(e).c_str(), &h);
       Sql(h, "BEGIN IMMEDIATE");
@@ -362,8 +369,11 @@ std::vector<Case> StoreCases() {
       sqlite3_close(h);
       return r;
     };
-    c.check = [](Env&, const Result& r) {
-      return r.seconds < 15 ? "" : "600 frames took " + std::to_string(r.seconds) + " s against a locked store";
+    c.check = [baseline](Env&, const Result& r) {
+      return r.seconds < *baseline * 1.5 + 3
+                 ? ""
+                 : "the run took " + std::to_string(r.seconds) + " s against a locked store, " +
+                       std::to_string(*baseline) + " s without the lock";
     };
     cs.push_back(c);
   }

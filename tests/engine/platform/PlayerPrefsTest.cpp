@@ -200,6 +200,12 @@ TEST_F(PlayerPrefsTest, StoreLockedByAnotherProcessIsLeftAlone) {
   EXPECT_EQ(PlayerPrefs::GetInt("kept"), 1);
   PlayerPrefs::SetInt("later", 2);
   EXPECT_EQ(PlayerPrefs::pendingWrites(), 1u);
+  // The next try, a second later, runs between frames: it may not wait for the lock.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+  const auto t0 = std::chrono::steady_clock::now();
+  PlayerPrefs::Tick();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 0.1);
+  EXPECT_EQ(PlayerPrefs::pendingWrites(), 1u);
   sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   PlayerPrefs::Save();
