@@ -49,8 +49,13 @@ struct TrueTypeCheck::Impl {
       if (tag == "loca") loca_ = t;
       if (tag == "glyf") glyf_ = t;
     }
-    for (auto [t, name] : {std::pair{&cmap_, "cmap"}, {&head_, "head"}, {&hhea_, "hhea"}, {&hmtx_, "hmtx"},
-                           {&maxp_, "maxp"}, {&loca_, "loca"}, {&glyf_, "glyf"}})
+    for (auto [t, name] : {std::pair{&cmap_, "cmap"},
+                           {&head_, "head"},
+                           {&hhea_, "hhea"},
+                           {&hmtx_, "hmtx"},
+                           {&maxp_, "maxp"},
+                           {&loca_, "loca"},
+                           {&glyf_, "glyf"}})
       if (!t->found) return std::string("the table '") + name + "' is missing";
     if (head_.length < 54) return "the table 'head' is too short";
     if (hhea_.length < 36) return "the table 'hhea' is too short";
