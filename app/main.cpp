@@ -9,6 +9,7 @@
 #include "engine/platform/Device.h"
 #include "engine/render/SdlWindowBackend.h"
 #include "engine/ui/Showcase.h"
+#include "game/audio/SoundBank.h"
 #include "game/automation/AutomationFlags.h"
 #include "game/automation/MatchTrace.h"
 #include "game/core/BootScene.h"
@@ -38,6 +39,10 @@ void StartContent(eng::Application& app, const ProgramOptions& prog) {
   } else {
     // Content faults stop the program before the first frame (exit code 2, naming the file and entry).
     LoadBootContent();
+    // The sound recipes are rendered on first use; their file is checked now, so a damaged one stops the start.
+    const eng::ContentFile sounds = eng::Content::Load(SoundBank::kFile);
+    if (sounds.root().Has("sampleRate")) sounds.root().Int("sampleRate", 8000, 96000);
+    sounds.root().Object("sounds");
     RegisterBootScene(engine);
     RegisterMatchScene(engine);
   }

@@ -6,14 +6,12 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/platform/Content.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "game/analytics/ABTestController.h"
-#include "game/audio/SoundBank.h"
 #include "game/characters/PlumboSkins.h"
 #include "game/core/ArenaDifficulty.h"
 #include "game/core/BootWidgets.h"
@@ -52,10 +50,6 @@ void LoadBootContent() {
   PlayerColorConfig::Load();
   PlumboSkins::Default();
   Stages::Shared();
-  // The sound recipes are rendered on first use; their file is checked now, so a damaged one stops the start.
-  const eng::ContentFile sounds = eng::Content::Load(SoundBank::kFile);
-  if (sounds.root().Has("sampleRate")) sounds.root().Int("sampleRate", 8000, 96000);
-  sounds.root().Object("sounds");
   c.loaded = true;
 }
 
