@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
@@ -291,7 +294,7 @@ void MatchView::GameOver(bool win) {
     return;
   }
 
-  RateUsData::SetWinCounter(RateUsData::WinCounter() + 1);
+  RateUsData::SetWinCounter(std::min(RateUsData::WinCounter(), std::numeric_limits<int>::max() - 1) + 1);
   if (RateUsData::ShouldShow() && RateUsService::ShouldShowRateUs()) {
     if (RateUsService::IsAndroid())
       Show(rateUsPanel, true);
