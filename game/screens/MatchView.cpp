@@ -139,6 +139,13 @@ void MatchView::SetLocalCanMove(bool on) {
   if (PlayerState* p = LocalPlayer()) services().setCanMove(p, on);
 }
 
+void MatchView::ShowYouLabel(bool on) {
+  PlayerState* p = LocalPlayer();
+  if (!p) return;
+  for (eng::Transform* child : p->transform()->children())
+    if (child->gameObject()->name() == "YouLabel") child->gameObject()->SetActive(on);
+}
+
 void MatchView::StopLocalPlayer() {
   if (PlayerState* p = LocalPlayer()) services().stopMoving(p);
 }
@@ -209,6 +216,7 @@ eng::Routine MatchView::StartCountdownTime() {
   ShowKillCounter(true);
   ShowJoystick(true);
   SetLocalCanMove(false);
+  ShowYouLabel(true);
   Show(timerPanel, true);
   Show(ready, true);
   ++startSounds_;
@@ -230,6 +238,7 @@ eng::Routine MatchView::StartCountdownTime() {
   if (eng::Text* x = levelTitle.get()) x->gameObject()->SetActive(false);
   if (eng::Text* x = themeTitle.get()) x->gameObject()->SetActive(false);
   if (eng::Text* x = timerTxt.get()) x->gameObject()->SetActive(false);
+  ShowYouLabel(false);
   Show(go, true);
   GameLogic::gameRunning = true;
   StopLocalPlayer();

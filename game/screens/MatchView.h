@@ -208,6 +208,8 @@ class MatchView : public eng::Component {
   static PlayerState* LocalPlayer();
   static void SetLocalCanMove(bool on);
   static void StopLocalPlayer();
+  /// Shows or hides the "YOU" label over the local player (shown during the start countdown).
+  static void ShowYouLabel(bool on);
 
   bool continueWired_ = false;
   int startSounds_ = 0;
