@@ -177,8 +177,8 @@ void NameLabel::Draw(const eng::DrawContext& ctx) {
   };
   const float a = fade_;
   const eng::Vec4 ink(outline.r, outline.g, outline.b, outline.a * a);
-  static const eng::Vec2 kRing[8] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {0.7f, 0.7f}, {-0.7f, 0.7f}, {0.7f, -0.7f},
-                                     {-0.7f, -0.7f}};
+  static const eng::Vec2 kRing[8] = {{1, 0},       {-1, 0},       {0, 1},        {0, -1},
+                                     {0.7f, 0.7f}, {-0.7f, 0.7f}, {0.7f, -0.7f}, {-0.7f, -0.7f}};
   for (const eng::Vec2& d : kRing) {
     emit(nameL, nameX, d * kOutline, ink);
     emit(tagL, tagX, d * (kOutline * tagScale), ink);

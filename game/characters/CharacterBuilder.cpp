@@ -112,8 +112,8 @@ eng::GameObject* BuildCharacter(PlumboType type, bool isBot) {
       SpriteObject("Arrow", indicatorHolder->transform(), ArrowTexture(), eng::Vec3(0, 0.03f, 0.9f), 0.6f, true);
   indicatorHolder->SetActive(false);
   // The local player's disc is big and bright and floats a little above the floor, so no floor hides it.
-  auto* ring = isBot ? SpriteObject("Ring", root->transform(), eng::textures::Disc(128, 0.12f),
-                                    eng::Vec3(0, 0.02f, 0), 1.4f, true)
+  auto* ring = isBot ? SpriteObject("Ring", root->transform(), eng::textures::Disc(128, 0.12f), eng::Vec3(0, 0.02f, 0),
+                                    1.4f, true)
                      : SpriteObject("Ring", root->transform(), PlayerDiscTexture(), eng::Vec3(0, 0.05f, 0), 1.7f, true);
   if (!isBot) ring->sharedMaterial()->SetRenderQueue(3050);
   eng::GameObject* marker = eng::GameObject::Create("PlayerArrow", root->transform());

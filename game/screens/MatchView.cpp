@@ -90,6 +90,11 @@ MatchView::Services DefaultServices() {
   s.stopMoving = [](PlayerState* p) {
     if (Movement* m = p ? p->Move() : nullptr) m->StopMoving();
   };
+  s.showYouLabel = [](PlayerState* p, bool on) {
+    if (!p) return;
+    for (eng::Transform* child : p->transform()->children())
+      if (child->gameObject()->name() == "YouLabel") child->gameObject()->SetActive(on);
+  };
   s.score = [](PlayerState* p) { return p ? p->score.Value() : 0; };
   s.playerName = [](PlayerState* p) -> std::string {
     if (!p) return "";
@@ -140,10 +145,8 @@ void MatchView::SetLocalCanMove(bool on) {
 }
 
 void MatchView::ShowYouLabel(bool on) {
-  PlayerState* p = LocalPlayer();
-  if (!p) return;
-  for (eng::Transform* child : p->transform()->children())
-    if (child->gameObject()->name() == "YouLabel") child->gameObject()->SetActive(on);
+  if (!services().showYouLabel) return;
+  if (PlayerState* p = LocalPlayer()) services().showYouLabel(p, on);
 }
 
 void MatchView::StopLocalPlayer() {

@@ -177,6 +177,8 @@ class MatchView : public eng::Component {
     /// Movement of a character: allow or forbid, and a stop that keeps the vertical velocity.
     std::function<void(PlayerState*, bool)> setCanMove;
     std::function<void(PlayerState*)> stopMoving;
+    /// Shows or hides the "YOU" label over a character (optional).
+    std::function<void(PlayerState*, bool)> showYouLabel;
     /// Kill count, name, flag and last attacker of a character.
     std::function<int(PlayerState*)> score;
     std::function<std::string(PlayerState*)> playerName;

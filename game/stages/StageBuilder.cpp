@@ -65,6 +65,14 @@ void BuildPiece(const StagePiece& p, eng::Transform* root) {
   auto mesh = PieceMesh(p);
   auto* r = go->AddComponent<eng::MeshRenderer>();
   r->mesh = mesh;
+  if (p.lift != 0.0f) {
+    // The drawn copy only: the collider (and so the navigation mesh) keeps the authored shape.
+    auto drawn = std::make_shared<eng::Mesh>();
+    drawn->name = mesh->name;
+    const eng::Vec3 up = glm::inverse(eng::Euler(p.euler)) * eng::Vec3(0, p.lift, 0);
+    drawn->Append(*mesh, glm::translate(eng::Mat4(1.0f), up));
+    r->mesh = drawn;
+  }
   r->SetSharedMaterial(p.glow ? LightSettingController::SharedMatEmission() : LightSettingController::SharedMat());
   if (p.solid) {
     switch (p.shape) {

@@ -81,6 +81,7 @@ TEST_F(CountdownTest, ClearedCountdownTimeline) {
   EXPECT_FALSE(canMove);
   EXPECT_EQ(view->startSoundsPlayed(), 1);
   EXPECT_EQ(view->tickSoundsPlayed(), 0);
+  EXPECT_TRUE(local.youShown) << "the player is marked during the countdown";
 
   RunTo(1.70f);
   EXPECT_TRUE(Shown(view->ready));
@@ -100,8 +101,10 @@ TEST_F(CountdownTest, ClearedCountdownTimeline) {
   EXPECT_FALSE(GameLogic::gameRunning);
   EXPECT_FALSE(canMove);
   EXPECT_EQ(Count("level started"), 0);
+  EXPECT_TRUE(local.youShown);
 
   RunTo(4.05f);  // go at 1.75 + 3 x 0.75 = 4.0
+  EXPECT_FALSE(local.youShown) << "the label goes with the countdown";
   EXPECT_TRUE(Shown(view->go));
   EXPECT_TRUE(GameLogic::gameRunning);
   EXPECT_TRUE(canMove);
