@@ -124,7 +124,7 @@ TEST_P(LayoutTest, CountdownLeavesThePlayerAndEachOtherClear) {
   auto hint = RectOf(view->moveTutorial.get(), "Text");
   ASSERT_TRUE(hint);
   EXPECT_FALSE(Overlap(*hint, player)) << "the move hint covers the player";
-  for (const std::string& n : {"TimerTxt", "Go", "Back"}) {
+  for (const std::string n : {"TimerTxt", "Go", "Back"}) {
     EXPECT_FALSE(Overlap(rects[n], rects["LevelTitle"]))
         << n << " / level title: " << rects[n].y << "+" << rects[n].height << " vs " << rects["LevelTitle"].y << "+"
         << rects["LevelTitle"].height;
