@@ -5,9 +5,12 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/TextMesh.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
 #include "game/analytics/Analytics.h"
 #include "game/characters/Movement.h"
 #include "game/characters/PlayerState.h"
@@ -94,6 +97,12 @@ MatchView::Services DefaultServices() {
     if (!p) return;
     for (eng::Transform* child : p->transform()->children())
       if (child->gameObject()->name() == "YouLabel") child->gameObject()->SetActive(on);
+  };
+  s.holdStill = [](PlayerState* p) {
+    eng::RigidBody* rb = p ? p->Body() : nullptr;
+    if (!rb) return;
+    rb->SetVelocity(eng::Vec3(0));
+    rb->SetKinematic(true);
   };
   s.score = [](PlayerState* p) { return p ? p->score.Value() : 0; };
   s.playerName = [](PlayerState* p) -> std::string {
@@ -293,6 +302,8 @@ void MatchView::GameOver(bool win) {
   winGame = win;
   eng::Time::SetTimeScale(1.0f);
   ShowKillCounter(false);
+  // No joystick on a results screen: the match is over for good (revives happen before this).
+  ShowJoystick(false);
   Show(timerPanel, false);
   GameLogic::gameRunning = false;
   ClearArrowsPanel();
@@ -311,6 +322,8 @@ void MatchView::GameOver(bool win) {
       s.requestRateUs(false);
   }
   Show(gameEndPanel, true);
+  // The winner's close-up shows it standing in its win pose, not drifting off with the speed it had.
+  if (s.holdStill) s.holdStill(LocalPlayer());
 
   const TutorialStage stage = s.tutorialStage();
   if (eng::PlayerPrefs::GetString("ClearedOB", "") != "True" && stage != TutorialStage::NotTutorial) {
@@ -329,10 +342,42 @@ void MatchView::GameOver(bool win) {
   if (eng::Text* kills = winPanel.endKillsTxt.get()) kills->text = fmt::format("{}", score);
 }
 
+void MatchView::LateUpdate() {
+  // The tutorial's card brings its own button; the match's continue control would stack a second one under it.
+  if (Active(tutorialPanel.panel))
+    if (eng::Button* btn = continueBtn.get(); btn && btn->gameObject()->activeSelf())
+      btn->gameObject()->SetActive(false);
+}
+
 eng::Routine MatchView::FailResultsAfter(float seconds) {
   co_await eng::WaitForSeconds{seconds};
   ContinueToFailLeaderboard();
   pendingLeaderboardFail = true;
+}
+
+namespace {
+
+eng::RectTransform* ChildRect(eng::GameObject* parent, const std::string& name) {
+  if (!parent) return nullptr;
+  for (eng::Transform* c : parent->transform()->children())
+    if (c->gameObject()->name() == name) return c->gameObject()->GetComponent<eng::RectTransform>();
+  return nullptr;
+}
+
+}  // namespace
+
+void MatchView::FitLoseCard(bool withKiller) {
+  eng::GameObject* card = losePanel.panel.get();
+  eng::RectTransform* rt = card ? card->GetComponent<eng::RectTransform>() : nullptr;
+  if (!rt) return;
+  // Without a killer the card holds its title and one line: it shrinks around them instead of keeping an empty
+  // band where the killer's row would be.
+  const float height = withKiller ? kLoseCardHeight : kLoseCardShortHeight;
+  rt->sizeDelta.y = height;
+  for (const char* part : {"Shade", "Face"})
+    if (eng::RectTransform* r = ChildRect(card, part)) r->sizeDelta.y = height;
+  if (eng::RectTransform* sorry = ChildRect(card, "Sorry"))
+    sorry->anchoredPosition.y = withKiller ? kLoseSorryY : kLoseSorryShortY;
 }
 
 void MatchView::ContinueToFailLeaderboard() {
@@ -348,6 +393,7 @@ void MatchView::ContinueToFailLeaderboard() {
     Show(losePanel.panel, true);
     PlayerState* killer = local ? s.attacker(local) : nullptr;
     eng::Text* killerTxt = losePanel.killerPlayer.get();
+    FitLoseCard(killer != nullptr);
     if (killer) {
       if (killerTxt) {
         killerTxt->text = s.playerName(killer);

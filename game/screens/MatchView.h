@@ -146,6 +146,13 @@ class MatchView : public eng::Component {
 
   /// The back key (Escape).
   void Update() override;
+  void LateUpdate() override;
+  /// Sizes the lose card for its content: with the killer's row, or only the title and one line.
+  void FitLoseCard(bool withKiller);
+  static constexpr float kLoseCardHeight = 470.0f;
+  static constexpr float kLoseCardShortHeight = 330.0f;
+  static constexpr float kLoseSorryY = 55.0f;
+  static constexpr float kLoseSorryShortY = -45.0f;
   void OnApplicationFocus(bool focus) override;
 
   /// What the view asks of the publishing services and the match manager; the scene assembly sets the real
@@ -179,6 +186,8 @@ class MatchView : public eng::Component {
     std::function<void(PlayerState*)> stopMoving;
     /// Shows or hides the "YOU" label over a character (optional).
     std::function<void(PlayerState*, bool)> showYouLabel;
+    /// Stops a character where it stands for the results (optional).
+    std::function<void(PlayerState*)> holdStill;
     /// Kill count, name, flag and last attacker of a character.
     std::function<int(PlayerState*)> score;
     std::function<std::string(PlayerState*)> playerName;

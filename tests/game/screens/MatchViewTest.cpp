@@ -254,6 +254,7 @@ TEST_P(WinResultsTest, ShowsTheRightPanel) {
   view->timerPanel->SetActive(true);
   view->GameOver(true);
   EXPECT_TRUE(view->winGame);
+  EXPECT_TRUE(local.heldStill) << "the winner stands still for its close-up";
   EXPECT_EQ(eng::Time::timeScale(), 1.0f);
   EXPECT_FALSE(GameLogic::gameRunning);
   EXPECT_FALSE(KillCounterShown());
@@ -308,6 +309,64 @@ TEST_F(MatchViewTest, LossWithoutAnAttackerHidesTheKillerRow) {
   EXPECT_NE(row, view->losePanel.panel.get()) << "the killer row is its own object";
   EXPECT_FALSE(row->activeSelf());
   EXPECT_FALSE(Shown(view->losePanel.killerPlayer.get()));
+}
+
+// The lose card fits what it holds: every part of it stays inside the card, and without the killer's row the
+// card is shorter, with its line below the title instead of the empty band of a missing row.
+TEST_F(MatchViewTest, LoseCardFitsItsContent) {
+  auto cardRect = [this] { return view->losePanel.panel->GetComponent<eng::RectTransform>()->worldRect(); };
+  auto partRect = [this](const std::string& name) {
+    for (eng::Transform* c : view->losePanel.panel->transform()->children())
+      if (c->gameObject()->name() == name) return c->gameObject()->GetComponent<eng::RectTransform>()->worldRect();
+    ADD_FAILURE() << "no " << name;
+    return eng::Rect{};
+  };
+  FakeCharacter bot{"Rosie"};
+  float heights[2] = {0, 0};
+  for (int withKiller = 1; withKiller >= 0; --withKiller) {
+    local.attacker = withKiller ? &bot : nullptr;
+    view->ContinueToFailLeaderboard();
+    engine.RunFrames(2, kDt);
+    const eng::Rect card = cardRect(), face = partRect("Face"), head = partRect("Header"), line = partRect("Sorry");
+    heights[withKiller] = card.height;
+    EXPECT_NEAR(face.height, card.height, 0.5f) << "the card's face covers the whole card";
+    EXPECT_LE(line.y + line.height, head.y + 1) << "the line sits below the title strip (killer " << withKiller << ")";
+    EXPECT_GE(line.y, card.y) << "the line stays on the card (killer " << withKiller << ")";
+    if (withKiller) {
+      const eng::Rect row = partRect("KillerRow");
+      EXPECT_GE(row.y, card.y);
+      EXPECT_LE(row.y + row.height, line.y + 1) << "the killer's row sits under the line";
+    }
+  }
+  EXPECT_LT(heights[0], heights[1] * 0.8f) << "without a killer the card shrinks";
+}
+
+// A results screen shows no joystick, after a loss and after a win alike.
+TEST_F(MatchViewTest, ResultsHideTheJoystick) {
+  for (bool win : {false, true}) {
+    joystick->SetActive(true);
+    view->GameOver(win);
+    EXPECT_FALSE(joystick->activeSelf()) << (win ? "win" : "loss");
+  }
+}
+
+// The tutorial's card carries the one button of its screen: the match's continue control, shown by the end of
+// the match, does not stack under it; on a regular win it stays.
+TEST_F(MatchViewTest, TutorialCardKeepsOneButton) {
+  tutorialStage = TutorialStage::BossStage;
+  view->GameOver(true);
+  ASSERT_TRUE(Shown(view->tutorialPanel.panel));
+  view->continueBtn->gameObject()->SetActive(true);
+  engine.RunFrames(2, kDt);
+  EXPECT_FALSE(view->continueBtn->gameObject()->activeSelf());
+
+  view->tutorialPanel.panel->SetActive(false);
+  tutorialStage = TutorialStage::NotTutorial;
+  eng::PlayerPrefs::SetString("ClearedOB", "True");
+  view->GameOver(true);
+  view->continueBtn->gameObject()->SetActive(true);
+  engine.RunFrames(2, kDt);
+  EXPECT_TRUE(view->continueBtn->gameObject()->activeSelf());
 }
 
 TEST_F(MatchViewTest, ArenaLossShowsFail) {
