@@ -44,9 +44,10 @@ void Paint(eng::Mesh& m, const eng::Color& c) {
 
 std::shared_ptr<eng::Material> AcidMaterial() {
   static std::shared_ptr<eng::Material> acid = [] {
-    auto m = eng::Material::Create("Transparent", eng::Color(0.45f, 0.95f, 0.2f, 0.85f));
+    // A glowing, milky chartreuse that no grass or tile shares: it reads as something to keep out of.
+    auto m = eng::Material::Create("Transparent", eng::Color(0.78f, 1.0f, 0.12f, 0.78f));
     m->name = "Acid";
-    m->SetColor("_EmissionColor", eng::Color(0.12f, 0.3f, 0.02f, 1));
+    m->SetColor("_EmissionColor", eng::Color(0.35f, 0.55f, 0.0f, 1));
     return m;
   }();
   return acid;
