@@ -342,13 +342,6 @@ void MatchView::GameOver(bool win) {
   if (eng::Text* kills = winPanel.endKillsTxt.get()) kills->text = fmt::format("{}", score);
 }
 
-void MatchView::LateUpdate() {
-  // The tutorial's card brings its own button; the match's continue control would stack a second one under it.
-  if (Active(tutorialPanel.panel))
-    if (eng::Button* btn = continueBtn.get(); btn && btn->gameObject()->activeSelf())
-      btn->gameObject()->SetActive(false);
-}
-
 eng::Routine MatchView::FailResultsAfter(float seconds) {
   co_await eng::WaitForSeconds{seconds};
   ContinueToFailLeaderboard();

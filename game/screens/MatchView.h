@@ -146,7 +146,6 @@ class MatchView : public eng::Component {
 
   /// The back key (Escape).
   void Update() override;
-  void LateUpdate() override;
   /// Sizes the lose card for its content: with the killer's row, or only the title and one line.
   void FitLoseCard(bool withKiller);
   static constexpr float kLoseCardHeight = 470.0f;

@@ -469,17 +469,21 @@ eng::GameObject* BuildMatchView(eng::Transform* canvas) {
   lose->SetActive(false);
 
   // Tutorial complete.
-  GameObject* tut = Card(ep, "TutorialPanel", Vec2(620, 520), kBlue, "WELL DONE!");
+  // Like every result, the card holds the outcome and the match's continue control below it is the one way on
+  // (it shows 2 s after the end); the card's own tutorial-complete control stays wired but hidden, so the screen
+  // never stacks two buttons.
+  GameObject* tut = Card(ep, "TutorialPanel", Vec2(620, 380), kBlue, "WELL DONE!");
   view->tutorialPanel.panel = tut;
-  Place(tut, Vec2(0.5f), Vec2(0, 60), Vec2(0.5f), Vec2(0, 10), 0.95f);
-  Line(tut->transform(), "Text", "Tutorial complete", Vec2(0, 40), Vec2(560, 70), 50, kInk);
-  Line(tut->transform(), "Text2", "Now the real fight begins", Vec2(0, -30), Vec2(560, 60), 36, kInk);
+  Place(tut, Vec2(0.5f), Vec2(0, 60), Vec2(0.5f), Vec2(-190, 10), 0.82f);
+  Line(tut->transform(), "Text", "Tutorial complete", Vec2(0, -5), Vec2(560, 70), 50, kInk);
+  Line(tut->transform(), "Text2", "Now the real fight begins", Vec2(0, -80), Vec2(560, 60), 36, kInk);
   eng::Button* tutBtn =
       BigButton(tut->transform(), "TutorialContinue", "LET'S GO", Vec2(0.5f, 0), Vec2(0, 90), Vec2(380, 110), kPink);
   eng::Ref<MatchView> viewRef(view);
   tutBtn->onClick.Add([viewRef] {
     if (MatchView* v = viewRef.get()) v->OnTutorialCompletePressed();
   });
+  tutBtn->gameObject()->SetActive(false);
   tut->SetActive(false);
 
   // Arena: title, podium picture, three names with flags, kills.

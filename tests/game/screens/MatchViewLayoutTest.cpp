@@ -48,7 +48,7 @@ TEST_P(LayoutTest, EveryScreenFitsTheSafeArea) {
       {view->gameEndPanel.get(), view->winPanel.panel.get(), view->continueBtn->gameObject()},
       {view->gameEndPanel.get(), view->losePanel.panel.get(), view->continueBtn->gameObject()},
       {view->gameEndPanel.get(), view->arenaPanel.panel.get(), view->continueBtn->gameObject()},
-      {view->gameEndPanel.get(), view->tutorialPanel.panel.get()},
+      {view->gameEndPanel.get(), view->tutorialPanel.panel.get(), view->continueBtn->gameObject()},
       {view->pausePanel.get()},
       {view->rateUsPanel.get()},
   };
@@ -67,7 +67,7 @@ TEST_P(LayoutTest, EveryScreenFitsTheSafeArea) {
       EXPECT_LE(r.y + r.height, safe.y + safe.height + 1) << "group " << gi << " " << name;
     }
     // The continue control and the panel it belongs with do not overlap.
-    if (gi >= 1 && gi <= 3) {
+    if (gi >= 1 && gi <= 4) {
       const eng::Rect card = groups[gi][1]->GetComponent<eng::RectTransform>()->worldRect();
       const eng::Rect btn = view->continueBtn->GetComponent<eng::RectTransform>()->worldRect();
       const bool apart = btn.y + btn.height <= card.y + 1 || btn.x >= card.x + card.width - 1 ||

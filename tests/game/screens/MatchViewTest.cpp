@@ -350,23 +350,19 @@ TEST_F(MatchViewTest, ResultsHideTheJoystick) {
   }
 }
 
-// The tutorial's card carries the one button of its screen: the match's continue control, shown by the end of
-// the match, does not stack under it; on a regular win it stays.
-TEST_F(MatchViewTest, TutorialCardKeepsOneButton) {
+// The tutorial's end shows one button: the match's continue control, shown by the end of the match; the card's
+// own control stays hidden (and wired), as on the other result cards.
+TEST_F(MatchViewTest, TutorialEndShowsOneButton) {
   tutorialStage = TutorialStage::BossStage;
   view->GameOver(true);
   ASSERT_TRUE(Shown(view->tutorialPanel.panel));
   view->continueBtn->gameObject()->SetActive(true);
   engine.RunFrames(2, kDt);
-  EXPECT_FALSE(view->continueBtn->gameObject()->activeSelf());
-
-  view->tutorialPanel.panel->SetActive(false);
-  tutorialStage = TutorialStage::NotTutorial;
-  eng::PlayerPrefs::SetString("ClearedOB", "True");
-  view->GameOver(true);
-  view->continueBtn->gameObject()->SetActive(true);
-  engine.RunFrames(2, kDt);
-  EXPECT_TRUE(view->continueBtn->gameObject()->activeSelf());
+  int buttons = 0;
+  for (eng::Button* b : view->gameEndPanel->GetComponentsInChildren<eng::Button>())
+    if (b->gameObject()->activeInHierarchy()) ++buttons;
+  EXPECT_EQ(buttons, 1);
+  EXPECT_TRUE(Shown(view->continueBtn->gameObject()));
 }
 
 TEST_F(MatchViewTest, ArenaLossShowsFail) {
