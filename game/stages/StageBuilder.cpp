@@ -42,6 +42,11 @@ void Paint(eng::Mesh& m, const eng::Color& c) {
   m.MarkChanged();
 }
 
+/// Water volumes at least this wide (both ways) are a sea around the stage.
+constexpr float kSeaMinSize = 30.0f;
+/// Side of the drawn sea: past the far end of every theme's fog.
+constexpr float kSeaDrawnSize = 400.0f;
+
 std::shared_ptr<eng::Material> AcidMaterial() {
   static std::shared_ptr<eng::Material> acid = [] {
     // A glowing, milky chartreuse that no grass or tile shares: it reads as something to keep out of.
@@ -100,7 +105,10 @@ void BuildKillZoneOf(const StageKillZone& z, eng::Transform* root) {
     surface->SetLayer(eng::layer::kWater);
     if (z.showSurface) {
       auto* r = surface->AddComponent<eng::MeshRenderer>();
-      r->mesh = eng::meshes::Plane(z.size.x, z.size.z, 4);
+      // A sea around the stage is drawn out to the fogged horizon instead of ending in a hard edge in mid-air;
+      // the kill volume keeps its authored size. Pools inside a stage are drawn as they are.
+      const bool sea = z.effect == KillEffect::water && z.size.x >= kSeaMinSize && z.size.z >= kSeaMinSize;
+      r->mesh = sea ? eng::meshes::Plane(kSeaDrawnSize, kSeaDrawnSize, 16) : eng::meshes::Plane(z.size.x, z.size.z, 4);
       r->SetSharedMaterial(z.effect == KillEffect::acid ? AcidMaterial() : LightSettingController::SharedWaterMat());
     }
   }
