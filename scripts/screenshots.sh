@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Takes the look-and-feel screenshot set into one folder and puts a contact sheet (contact_sheet.png) beside it:
 #   scripts/screenshots.sh [OUT_DIR]        (default: build/screenshots)
-# Every theme mid-match, the tutorial, the arena, the countdown (ready, number, go), a win, a loss with and without
-# a killer, in 720x1280 and 1280x720. Moments tied to the match (its start, its end) are found first in a headless
+# The boot screen, every theme mid-match, the tutorial, the arena, the countdown (ready, number, go), a win, a
+# loss with and without a killer, in 720x1280 and 1280x720. Moments tied to the match (its start, its end) are found first in a headless
 # trace run with the same flags and seed, so the set is the same on every run of the same build.
 # Needs build/plumbo (scripts/run.sh or the README's build command makes it) and ImageMagick's `montage` for the
 # contact sheet (installed here with apt-get when missing; without it the screenshots are still written).
@@ -52,6 +52,8 @@ shot() {
 
 P=720x1280
 L=1280x720
+shot boot $P 7 1.0 --
+shot boot_wide $L 7 1.0 --
 themes=(kitchen garden laboratory farm factory pirate)
 for i in "${!themes[@]}"; do
   level=$((i + 1))

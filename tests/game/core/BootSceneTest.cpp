@@ -11,6 +11,8 @@
 
 #include "GManagerTestSupport.h"
 #include "engine/platform/Content.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "game/core/DataHolder.h"
 #include "game/core/LoadingScreenIngame.h"
 #include "game/screens/LobbyView.h"
@@ -80,6 +82,23 @@ TEST_F(BootSceneTest, LoadingBarGrowsToItsFullWidthAndTheTextBlinks) {
   engine.RunSeconds(0.6, spine_test::kDt);
   ASSERT_EQ(SceneName(), "Boot") << "the game scene waits two seconds after the experiments";
   EXPECT_FLOAT_EQ(bar->sizeDelta.x, LoadingScreen::kBarWidth);
+}
+
+// The boot screen shows the mascot over the loading text, clear of the game's name.
+TEST_F(BootSceneTest, TheMascotStandsBetweenTheNameAndTheLoadingBar) {
+  engine.LoadScene(0);
+  engine.Frame(spine_test::kDt);
+  eng::GameObject* mascot = engine.Find("Mascot");
+  eng::GameObject* title = engine.Find("Title");
+  eng::GameObject* text = engine.Find("LoadingText");
+  ASSERT_TRUE(mascot && title && text);
+  auto* img = mascot->GetComponent<eng::Image>();
+  ASSERT_TRUE(img && img->sprite && img->sprite->texture);
+  const eng::Rect m = mascot->GetComponent<eng::RectTransform>()->worldRect();
+  const eng::Rect t = title->GetComponent<eng::RectTransform>()->worldRect();
+  const eng::Rect l = text->GetComponent<eng::RectTransform>()->worldRect();
+  EXPECT_LE(m.y + m.height, t.y + 1) << "under the name";
+  EXPECT_GE(m.y, l.y + l.height - 1) << "over the loading text";
 }
 
 TEST_F(BootSceneTest, ArenaExperimentChoosesTheArenaForTheFirstGameScene) {
