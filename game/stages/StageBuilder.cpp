@@ -8,6 +8,7 @@
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/render/BlobShadow.h"
 #include "engine/render/MeshBuilders.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/stages/HazardFactory.h"
@@ -41,6 +42,10 @@ void Paint(eng::Mesh& m, const eng::Color& c) {
   m.colors.assign(m.positions.size(), c.ToVec4());
   m.MarkChanged();
 }
+
+/// Standing props at least this tall and at most this wide get a contact shadow.
+constexpr float kShadowMinHeight = 0.5f;
+constexpr float kShadowMaxFootprint = 5.0f;
 
 /// Water volumes at least this wide (both ways) are a sea around the stage.
 constexpr float kSeaMinSize = 30.0f;
@@ -93,6 +98,18 @@ void BuildPiece(const StagePiece& p, eng::Transform* root) {
         go->AddComponent<eng::MeshCollider>()->SetMesh(mesh->positions, mesh->indices);
         break;
     }
+  }
+  // A soft contact shadow under the standing props (crates, barrels, trunks, machines) grounds them on the floor
+  // the way the characters' shadows ground them; wide or flat pieces (hulls, rugs, tiles) go without.
+  // A round shadow only suits roundish footprints: long rows and planks go without.
+  const float footprint = std::max(p.size.x, p.size.z);
+  const bool roundish = footprint <= 2.2f * std::max(std::min(p.size.x, p.size.z), 1e-3f);
+  if (!p.floor && p.solid && roundish && p.size.y >= kShadowMinHeight && footprint <= kShadowMaxFootprint) {
+    eng::GameObject* shade = eng::GameObject::Create("Shadow", root);
+    shade->transform()->SetLocalPosition(p.position - eng::Vec3(0, p.size.y * 0.5f - 0.05f, 0));
+    auto* blob = shade->AddComponent<eng::BlobShadow>();
+    blob->radius = footprint * 0.75f;
+    blob->opacity = 0.35f;
   }
   if (p.activation && p.activation->entry && p.activation->activationType != "AlwaysOn")
     BuildHazard("PropActivator", *p.activation->entry, go->transform());

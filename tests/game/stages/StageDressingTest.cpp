@@ -1,9 +1,10 @@
-// A sea around a stage is drawn out to the fogged horizon, while its kill volume keeps the authored size; a pool
-// inside a stage is drawn at its own size.
+// Drawn finish of the stages: a sea around a stage runs out to the fogged horizon while its kill volume keeps the
+// authored size, a pool inside a stage is drawn at its own size, and standing props carry contact shadows.
 #include <gtest/gtest.h>
 
 #include "engine/core/Transform.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/render/BlobShadow.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/stages/StageData.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-class SeaSurfaceTest : public stage_test::StageTest {
+class StageDressingTest : public stage_test::StageTest {
  protected:
   void SetUp() override {
     StageTest::SetUp();
@@ -36,7 +37,7 @@ class SeaSurfaceTest : public stage_test::StageTest {
   }
 };
 
-TEST_F(SeaSurfaceTest, SeasRunToTheHorizonPoolsKeepTheirSize) {
+TEST_F(StageDressingTest, SeasRunToTheHorizonPoolsKeepTheirSize) {
   struct Case {
     std::string layout, zone;
     bool sea;
@@ -54,6 +55,23 @@ TEST_F(SeaSurfaceTest, SeasRunToTheHorizonPoolsKeepTheirSize) {
     else
       EXPECT_NEAR(drawn, c.authored, 1e-3f) << c.layout;
   }
+}
+
+// Standing props carry a soft contact shadow on the floor; floors, long rows and wide pieces do not.
+TEST_F(StageDressingTest, StandingPropsCastContactShadows) {
+  const std::vector<StageTemplate> all = Stages::Shared()->AllTemplates();
+  int total = 0;
+  for (const StageTemplate& t : all) {
+    eng::GameObject* root = engine.Instantiate(t.prefab(), eng::Vec3(0), eng::Identity());
+    for (eng::BlobShadow* b : root->GetComponentsInChildren<eng::BlobShadow>()) {
+      ++total;
+      EXPECT_GT(b->radius, 0.0f) << t.name();
+      EXPECT_LE(b->radius, 0.75f * 5.0f + 1e-3f) << t.name() << ": only props up to 5 units across";
+      EXPECT_GT(b->opacity, 0.0f);
+    }
+    root->SetActive(false);
+  }
+  EXPECT_GT(total, 20) << "the stages' crates, barrels and trunks are grounded by shadows";
 }
 
 }  // namespace
