@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/Screen.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Canvas.h"
@@ -141,7 +142,10 @@ void BuildBootScene(eng::Scene&) {
   eng::GameObject* bg = widgets::FullRect("Background", root);
   widgets::AddPanel(bg, eng::Color::FromHex(0x8f7cff), 0);
   // The mascot over the game's name: a plump sausage with googly eyes and a grin, drawn here.
-  eng::GameObject* mascot = widgets::Rect("Mascot", root, eng::Vec2(0.5f), eng::Vec2(0, 20), eng::Vec2(300, 300));
+  // A wide window is short: the mascot shrinks into the band between the name and the loading text.
+  const bool wide = eng::Screen::width() > eng::Screen::height();
+  eng::GameObject* mascot = widgets::Rect("Mascot", root, eng::Vec2(0.5f), eng::Vec2(0, wide ? 80.0f : 20.0f),
+                                          wide ? eng::Vec2(180, 180) : eng::Vec2(300, 300));
   auto* mascotImg = mascot->AddComponent<eng::Image>();
   mascotImg->sprite = eng::Sprite::Create(MascotTexture());
   mascotImg->raycastTarget = false;
