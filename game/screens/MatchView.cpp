@@ -99,7 +99,10 @@ MatchView::Services DefaultServices() {
       if (child->gameObject()->name() == "YouLabel") child->gameObject()->SetActive(on);
   };
   s.holdStill = [](PlayerState* p) {
-    eng::RigidBody* rb = p ? p->Body() : nullptr;
+    if (!p) return;
+    // The ground disc marks the player in play; in the close-up it would only be a big ring round its feet.
+    if (eng::SpriteRenderer* ring = p->PlayerRing()) ring->gameObject()->SetActive(false);
+    eng::RigidBody* rb = p->Body();
     if (!rb) return;
     rb->SetVelocity(eng::Vec3(0));
     rb->SetKinematic(true);

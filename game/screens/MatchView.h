@@ -185,7 +185,7 @@ class MatchView : public eng::Component {
     std::function<void(PlayerState*)> stopMoving;
     /// Shows or hides the "YOU" label over a character (optional).
     std::function<void(PlayerState*, bool)> showYouLabel;
-    /// Stops a character where it stands for the results (optional).
+    /// Stops a character where it stands for the results and takes its ground marker away (optional).
     std::function<void(PlayerState*)> holdStill;
     /// Kill count, name, flag and last attacker of a character.
     std::function<int(PlayerState*)> score;
