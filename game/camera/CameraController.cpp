@@ -1,5 +1,7 @@
 #include "game/camera/CameraController.h"
 
+#include "game/core/Layers.h"
+
 #include <algorithm>
 
 #include "engine/audio/AudioListener.h"
@@ -224,6 +226,6 @@ eng::GameObject* BuildCameraRig(eng::Transform* parent) {
   cc->skinSelLowerCamOffset = eng::Vec3(0.0f, 4.0f, -2.4f);
   cc->skinSelUpperCamOffset = eng::Vec3(0.0f, 0.3f, -1.0f);
   // Props of the stage (the obstacle layer) that hide the followed character are faded while they do.
-  go->AddComponent<OccluderFade>()->layerMask = 1u << eng::layer::kStage;
+  go->AddComponent<OccluderFade>()->layerMask = 1u << layer::kStage;
   return go;
 }

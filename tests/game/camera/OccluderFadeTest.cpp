@@ -6,6 +6,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshBuilders.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/core/Layers.h"
 #include "game/camera/OccluderFade.h"
 #include "tests/game/camera/CameraTestSupport.h"
 
@@ -52,10 +53,10 @@ TEST_F(OccluderFadeTest, APropInTheWayFadesAndComesBack) {
   // The camera looks down at the player from behind (-z) and above: a tall prop just behind the player hides it.
   const Vec3 camPos = camObj->transform()->position();
   const Vec3 between = eng::Lerp(camPos, Vec3(0, 0.9f, 0), 0.7f);
-  eng::MeshRenderer* palm = Prop("Palm", between, Vec3(1.0f), eng::layer::kStage);
-  eng::MeshRenderer* aside = Prop("Aside", between + Vec3(6, 0, 0), Vec3(1.0f), eng::layer::kStage);
-  eng::MeshRenderer* other = Prop("OtherLayer", between, Vec3(1.2f), eng::layer::kDefault);
-  eng::MeshRenderer* floor = Prop("Floor", Vec3(0, 0.4f, 0), Vec3(6, 1, 6), eng::layer::kStage);
+  eng::MeshRenderer* palm = Prop("Palm", between, Vec3(1.0f), layer::kStage);
+  eng::MeshRenderer* aside = Prop("Aside", between + Vec3(6, 0, 0), Vec3(1.0f), layer::kStage);
+  eng::MeshRenderer* other = Prop("OtherLayer", between, Vec3(1.2f), layer::kDefault);
+  eng::MeshRenderer* floor = Prop("Floor", Vec3(0, 0.4f, 0), Vec3(6, 1, 6), layer::kStage);
   Frame(20);
   EXPECT_TRUE(fade->IsFaded(palm));
   EXPECT_NE(palm->sharedMaterial(), shared) << "the faded prop draws with its own see-through material";
