@@ -9,9 +9,11 @@
 #include "engine/platform/Content.h"
 #include "engine/platform/Device.h"
 #include "engine/render/SdlWindowBackend.h"
+#include "game/audio/SoundBank.h"
 #include "game/automation/AutomationFlags.h"
 #include "game/core/GameSession.h"
 #include "game/core/Layers.h"
+#include "game/core/MatchTrace.h"
 #include "game/match/BootScene.h"
 #include "game/match/MatchScene.h"
 
@@ -42,15 +44,18 @@ void StartContent(eng::Application& app, const ProgramOptions& prog) {
     // Content faults stop the program before the first frame (exit code 2, naming the file and entry).
     RegisterLayerNames();
     LoadBootContent();
+    // The sound recipes are rendered on first use; their file is checked now, so a damaged one stops the start.
+    const eng::ContentFile sounds = eng::Content::Load(SoundBank::kFile);
+    if (sounds.root().Has("sampleRate")) sounds.root().Int("sampleRate", 8000, 96000);
+    sounds.root().Object("sounds");
     RegisterBootScene(engine);
     RegisterMatchScene(engine);
   }
   engine.LoadScene(0);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+/// The program proper; main() turns whatever escapes it into one line and an exit code.
+int RunProgram(int argc, char** argv) {
   eng::Device::SetApp({"Plumbo", "plumbo", PLUMBO_VERSION, "org.plumbo.game"});
   eng::AppOptions opts;
   ProgramOptions prog;
@@ -71,9 +76,24 @@ int main(int argc, char** argv) {
     if (!prog.showcase)
       if (int rc = StartAutomation(app)) return rc;
     StartContent(app, prog);
-    return app.Run();
+    int rc = app.Run();
+    if (rc == eng::kExitOk && MatchTrace::failed()) rc = eng::kExitOutputFailed;  // the reason is logged
+    return rc;
   } catch (const eng::ContentError& e) {
     eng::log::Error("content error: {}", e.what());
-    return 2;
+    return eng::kExitContent;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return RunProgram(argc, argv);
+  } catch (const std::exception& e) {
+    eng::log::Error("stopped by an unexpected fault: {}", e.what());
+  } catch (...) {
+    eng::log::Error("stopped by an unexpected fault");
+  }
+  return eng::kExitCannotStart;
 }

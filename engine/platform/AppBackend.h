@@ -38,6 +38,8 @@ class AppBackend {
   /// Called after the engine frame (swap buffers, frame pacing to the target frame rate).
   virtual void EndFrame(Engine& engine) = 0;
   virtual void Shutdown() {}
+  /// Why an output the command line asked for (a screenshot) was not made, or "" (asked after the run).
+  virtual std::string outputFault() const { return {}; }
   /// True when no window exists.
   virtual bool headless() const = 0;
   /// Drawable size in pixels.

@@ -94,9 +94,11 @@ int Application::Init() {
   engine_ = std::make_unique<Engine>(cfg);
 
   if (opts_.headless) {
+    if (!opts_.screenshotPath.empty()) {
+      log::Error("--screenshot needs rendering; headless runs draw nothing (drop --headless to render offscreen)");
+      return kExitOutputFailed;
+    }
     backend_ = std::make_unique<HeadlessBackend>();
-    if (!opts_.screenshotPath.empty())
-      log::Warn("--screenshot needs rendering; headless runs draw nothing (drop --headless to render offscreen)");
   } else if (WindowFactory()) {
     backend_ = WindowFactory()();
   }
@@ -150,10 +152,15 @@ int Application::Run() {
       return 1;
     }
     backend_->EndFrame(*engine_);
+    PlayerPrefs::Tick();  // sets the file could not take yet are tried again now and then
     ++framesRun_;
   }
   log::Info("stopped after {} frames ({:.2f} s of game time)", framesRun_, engine_->time().unscaledTime);
   PlayerPrefs::Save();
+  if (const std::string fault = backend_->outputFault(); !fault.empty()) {
+    log::Error("{}", fault);
+    return kExitOutputFailed;
+  }
   return 0;
 }
 

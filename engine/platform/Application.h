@@ -9,6 +9,12 @@
 
 namespace eng {
 
+/// The program's exit codes (the README lists them).
+constexpr int kExitOk = 0;
+constexpr int kExitCannotStart = 1;   // no usable data folder, no window backend, an unexpected fault
+constexpr int kExitContent = 2;       // a content file or an input script is missing or wrong
+constexpr int kExitOutputFailed = 3;  // an output the command line asked for (--screenshot, --trace) failed
+
 /// Owns the engine and the backend for one run of the program.
 class Application {
  public:

@@ -1,5 +1,6 @@
 #include "engine/platform/CommandLine.h"
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -24,12 +25,22 @@ bool ParseSize(const std::string& s, int& w, int& h) {
   return true;
 }
 
+/// The latest screenshot time: ten minutes of game time, rendered frame by frame.
+constexpr double kMaxScreenshotAt = 600.0;
+
 }  // namespace
 
 void AddAppFlags(CLI::App& cli, AppOptions& opts) {
   cli.add_flag("--headless", opts.headless, "Run without a window or sound device, with a fixed frame time");
-  cli.add_option("--seed", opts.seed, "Seed of the random generator")->capture_default_str();
-  cli.add_option("--data-dir", opts.dataDir,
+  cli.add_option("--seed", opts.seed, "Seed of the random generator")
+      ->check(CLI::Validator(
+          [](std::string& s) {
+            // The number is read as unsigned, which would quietly wrap a negative one.
+            return s.find('-') == std::string::npos ? std::string() : "the seed must be a whole number >= 0";
+          },
+          "SEED >= 0"))
+      ->capture_default_str();
+  cli.add_option("--data-dir", opts.dataDir, 
                  "Folder of preferences and logs (default: $XDG_DATA_HOME/" + Device::app().shortName + ")");
   cli.add_option("--frames", opts.frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
   cli.add_option("--content", opts.contentDir, "Folder of the game's content files")->check(CLI::ExistingDirectory);
@@ -43,8 +54,16 @@ void AddAppFlags(CLI::App& cli, AppOptions& opts) {
       ->type_name("WxH");
   cli.add_flag("--fullscreen", opts.fullscreen, "Open the window full screen");
   cli.add_option("--screenshot", opts.screenshotPath, "Write a PNG of the frame at --at seconds, then quit");
-  cli.add_option("--at", opts.screenshotAt, "Game time of the screenshot in seconds")
-      ->check(CLI::NonNegativeNumber)
+  cli.add_option("--at", opts.screenshotAt, "Game time of the screenshot in seconds (0 to 600)")
+      ->check(CLI::Validator(
+          [](std::string& s) {
+            double v = 0;
+            // nan passes every comparison, so finiteness is checked first.
+            if (!CLI::detail::lexical_cast(s, v) || !std::isfinite(v) || v < 0 || v > kMaxScreenshotAt)
+              return std::string("expected a number of seconds from 0 to 600");
+            return std::string();
+          },
+          "0..600"))
       ->capture_default_str();
   cli.add_flag("--quiet", opts.quiet, "Console log: warnings and errors only");
 }

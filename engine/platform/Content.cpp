@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <sstream>
 
 namespace eng {
@@ -193,9 +194,86 @@ ContentFile::ContentFile(std::string name, nlohmann::json doc)
     : name_(std::make_shared<const std::string>(std::move(name))),
       doc_(std::make_shared<const nlohmann::json>(std::move(doc))) {}
 
+namespace {
+
+/// Follows the parser through the document: where it is (for messages) and the first key given twice in one
+/// object (the library would silently keep the last value).
+class ParseTracker {
+ public:
+  bool Event(int /*depth*/, json::parse_event_t event, json& parsed) {
+    switch (event) {
+      case json::parse_event_t::object_start:
+      case json::parse_event_t::array_start:
+        Element();
+        levels_.push_back(Level{event == json::parse_event_t::array_start, -1, "", {}});
+        break;
+      case json::parse_event_t::object_end:
+      case json::parse_event_t::array_end:
+        if (!levels_.empty()) levels_.pop_back();
+        break;
+      case json::parse_event_t::key:
+        if (!levels_.empty() && parsed.is_string()) {
+          Level& l = levels_.back();
+          l.key = parsed.get<std::string>();
+          if (!l.keys.insert(l.key).second && duplicate_.empty()) duplicate_ = Path();
+        }
+        break;
+      case json::parse_event_t::value:
+        Element();
+        break;
+    }
+    return true;
+  }
+  /// Where the parser is, e.g. `stages[2]."name"`; `failing`: inside a value it could not read (in an array,
+  /// the element after the last one read).
+  std::string Path(bool failing = false) const {
+    std::string out;
+    for (size_t n = 0; n < levels_.size(); ++n) {
+      const Level& l = levels_[n];
+      if (l.array) {
+        const int index = l.index + (failing && n + 1 == levels_.size() ? 1 : 0);
+        if (index >= 0) out.append("[").append(std::to_string(index)).append("]");
+      } else if (!l.key.empty() || !l.keys.empty()) {
+        if (!out.empty()) out.append(".");
+        out.append(Quoted(l.key));
+      }
+    }
+    return out;
+  }
+  const std::string& duplicate() const { return duplicate_; }
+
+ private:
+  struct Level {
+    bool array;
+    int index;
+    std::string key;
+    std::set<std::string> keys;
+  };
+  void Element() {
+    if (!levels_.empty() && levels_.back().array) ++levels_.back().index;
+  }
+  std::vector<Level> levels_;
+  std::string duplicate_;
+};
+
+/// The library's message without its "[json.exception.kind.N] " prefix.
+std::string BareMessage(const json::exception& e) {
+  std::string m = e.what();
+  if (!m.empty() && m[0] == '[') {
+    const size_t close = m.find("] ");
+    if (close != std::string::npos) m = m.substr(close + 2);
+  }
+  return m;
+}
+
+}  // namespace
+
 ContentFile Content::Parse(const std::string& name, const std::string& text) {
+  ParseTracker tracker;
+  json doc;
   try {
-    return ContentFile(name, json::parse(text));
+    doc = json::parse(
+        text, [&](int depth, json::parse_event_t event, json& parsed) { return tracker.Event(depth, event, parsed); });
   } catch (const json::parse_error& e) {
     // Work out line and column from the byte offset; the library's own text adds the reason.
     size_t upto = std::min<size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
@@ -214,15 +292,36 @@ ContentFile Content::Parse(const std::string& name, const std::string& text) {
     if (colon != std::string::npos) detail = detail.substr(colon + 2);
     throw ContentError(name + ": parse error at line " + std::to_string(line) + ", column " + std::to_string(col) +
                        ": " + detail);
+  } catch (const json::exception& e) {
+    // A number too large for any number type (1e400) and the like: the entry being read is named.
+    const std::string where = tracker.Path(true);
+    throw ContentError(name + ": " + (where.empty() ? std::string("(top level)") : where) + ": " + BareMessage(e));
   }
+  if (!tracker.duplicate().empty())
+    throw ContentError(name + ": " + tracker.duplicate() + ": the key is given twice in one object");
+  return ContentFile(name, std::move(doc));
+}
+
+bool Content::InsideContentFolder(const std::string& name) {
+  if (name.empty()) return false;
+  const fs::path p(name);
+  if (p.is_absolute() || p.has_root_name() || p.has_root_directory()) return false;
+  for (const fs::path& part : p)
+    if (part == "..") return false;
+  return true;
 }
 
 ContentFile Content::Load(const std::string& name) {
+  if (!InsideContentFolder(name))
+    throw ContentError(name + ": the path leaves the content folder (use a path relative to it, without \"..\")");
   std::string full = PathOf(name);
+  std::error_code ec;
+  if (fs::is_directory(full, ec)) throw ContentError(name + ": is a folder, not a file (" + full + ")");
   std::ifstream in(full, std::ios::binary);
   if (!in) throw ContentError(name + ": cannot read the file (" + full + ")");
   std::ostringstream ss;
   ss << in.rdbuf();
+  if (in.bad()) throw ContentError(name + ": cannot read the file (" + full + ")");
   return Parse(name, ss.str());
 }
 

@@ -95,7 +95,8 @@ class ContentFile {
 /// Finds and loads content files.
 class Content {
  public:
-  /// Loads `name` (relative to the content folder); throws ContentError when unreadable or malformed.
+  /// Loads `name` (relative to the content folder); throws ContentError when unreadable or malformed, when a
+  /// number does not fit any number type, when an object gives one key twice, or when `name` leaves the folder.
   static ContentFile Load(const std::string& name);
   /// Parses `text` as the file `name` (for in-memory content and tests).
   static ContentFile Parse(const std::string& name, const std::string& text);
@@ -103,6 +104,8 @@ class Content {
   static std::string Root();
   /// Overrides the content folder (`--content DIR`); empty clears the override.
   static void SetRoot(const std::string& dir);
+  /// True when `name` stays inside the content folder: relative, with no ".." part.
+  static bool InsideContentFolder(const std::string& name);
   /// Full path of a content file.
   static std::string PathOf(const std::string& name);
 };

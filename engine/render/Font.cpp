@@ -10,6 +10,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/Content.h"
+#include "engine/render/FontCheck.h"
 #include "engine/render/RichText.h"
 
 namespace eng {
@@ -39,6 +40,12 @@ std::vector<uint32_t> DecodeUtf8(const std::string& s) {
 
 namespace {
 
+/// The characters baked into the atlas.
+struct BakeRange {
+  int first, count;
+};
+constexpr BakeRange kBakeRanges[] = {{32, 95}, {160, 96}, {0x2019, 1}, {0x2026, 1}};
+
 /// The content folder's copy first (Content::Root honours --content), then the source tree's.
 std::string FindContent(const std::string& rel) {
   namespace fs = std::filesystem;
@@ -55,16 +62,35 @@ std::string FindContent(const std::string& rel) {
 }  // namespace
 
 std::shared_ptr<Font> Font::Load(const std::string& path, float bake) {
-  auto font = std::make_shared<Font>();
-  font->bake_ = bake;
-  std::ifstream in(path, std::ios::binary);
-  std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  stbtt_fontinfo info;
-  if (ttf.empty() || !stbtt_InitFont(&info, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
-    log::Error("Font: cannot read '{}'; texts with it stay empty", path);
+  try {
+    return LoadChecked(path, bake);
+  } catch (const ContentError& e) {
+    log::Error("Font: {}; texts with it stay empty", e.what());
+    auto font = std::make_shared<Font>();
+    font->bake_ = bake;
     font->atlas_ = Texture::White();
     return font;
   }
+}
+
+std::shared_ptr<Font> Font::LoadChecked(const std::string& path, float bake, const std::string& shownName) {
+  const std::string& name = shownName.empty() ? path : shownName;
+  auto font = std::make_shared<Font>();
+  font->bake_ = bake;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ContentError(name + ": cannot read the font (" + path + ")");
+  std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // stb_truetype trusts every offset in the file: check what it will read before it reads it.
+  const TrueTypeCheck check(ttf);
+  if (!check.fault().empty()) throw ContentError(name + ": a damaged or unsupported font: " + check.fault());
+  stbtt_fontinfo info;
+  if (!stbtt_InitFont(&info, ttf.data(), 0)) throw ContentError(name + ": a damaged or unsupported font");
+  for (const BakeRange& r : kBakeRanges)
+    for (int cp = r.first; cp < r.first + r.count; ++cp) {
+      const int glyph = stbtt_FindGlyphIndex(&info, cp);
+      if (std::string fault = check.Glyph(static_cast<uint32_t>(glyph)); !fault.empty())
+        throw ContentError(name + ": a damaged font: " + fault + fmt::format(" (character U+{:04X})", cp));
+    }
   int asc = 0, desc = 0, gap = 0;
   stbtt_GetFontVMetrics(&info, &asc, &desc, &gap);
   const float scale = stbtt_ScaleForPixelHeight(&info, bake);
@@ -77,11 +103,7 @@ std::shared_ptr<Font> Font::Load(const std::string& path, float bake) {
   stbtt_pack_context pc;
   stbtt_PackBegin(&pc, alpha.data(), size, size, 0, 2, nullptr);
   stbtt_PackSetOversampling(&pc, 1, 1);
-  struct Range {
-    int first, count;
-  };
-  const Range ranges[] = {{32, 95}, {160, 96}, {0x2019, 1}, {0x2026, 1}};
-  for (const Range& r : ranges) {
+  for (const BakeRange& r : kBakeRanges) {
     std::vector<stbtt_packedchar> chars(r.count);
     if (!stbtt_PackFontRange(&pc, ttf.data(), 0, bake, r.first, r.count, chars.data()))
       log::Warn("Font '{}': glyphs from U+{:04X} did not all fit the atlas", path, r.first);
@@ -106,7 +128,8 @@ std::shared_ptr<Font> Font::Load(const std::string& path, float bake) {
 }
 
 const std::shared_ptr<Font>& Font::Default() {
-  static std::shared_ptr<Font> font = Load(FindContent("fonts/Comfortaa-Bold.ttf"));
+  // A missing or damaged interface font is a content fault (the program stops with its content exit code).
+  static std::shared_ptr<Font> font = LoadChecked(FindContent(kDefaultFont), 64, kDefaultFont);
   return font;
 }
 

@@ -51,9 +51,17 @@ struct TextLayout {
 
 class Font {
  public:
-  /// Loads a .ttf; on failure logs and returns a font without glyphs (texts lay out empty), never null.
+  /// Loads a .ttf; on failure (unreadable, damaged) logs and returns a font without glyphs (texts lay out
+  /// empty), never null.
   static std::shared_ptr<Font> Load(const std::string& path, float bakePixelHeight = 64);
-  /// The interface font (content/fonts/Comfortaa-Bold.ttf), loaded once.
+  /// Loads a .ttf, checked before the parser sees it; throws eng::ContentError naming `shownName` (else `path`)
+  /// when it is unreadable, damaged or of an unsupported kind.
+  static std::shared_ptr<Font> LoadChecked(const std::string& path, float bakePixelHeight = 64,
+                                           const std::string& shownName = "");
+  /// The interface font's file inside the content folder.
+  static constexpr const char* kDefaultFont = "fonts/Comfortaa-Bold.ttf";
+  /// The interface font (content/fonts/Comfortaa-Bold.ttf), loaded once; throws eng::ContentError when it is
+  /// missing or damaged.
   static const std::shared_ptr<Font>& Default();
 
   bool valid() const { return !glyphs_.empty(); }

@@ -4,6 +4,9 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -128,8 +131,27 @@ bool WritePng(const std::string& path, int w, int h, const std::vector<uint8_t>&
       const uint8_t v = rgba[static_cast<size_t>(h - 1 - y) * w * 4 + x];
       flipped[static_cast<size_t>(y) * w * 4 + x] = (x % 4 == 3) ? 255 : v;
     }
-  if (!stbi_write_png(path.c_str(), w, h, 4, flipped.data(), w * 4)) {
-    log::Error("Screenshot: cannot write '{}'", path);
+  // Encoded in memory and written here, so a failing write (a full disk, /dev/full) is seen.
+  std::vector<uint8_t> png;
+  stbi_write_png_to_func(
+      [](void* ctx, void* data, int size) {
+        auto* out = static_cast<std::vector<uint8_t>*>(ctx);
+        out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+      },
+      &png, w, h, 4, flipped.data(), w * 4);
+  if (png.empty()) {
+    log::Error("Screenshot: cannot encode '{}'", path);
+    return false;
+  }
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    log::Error("Screenshot: cannot write '{}': {}", path, std::strerror(errno));
+    return false;
+  }
+  const bool wrote = std::fwrite(png.data(), 1, png.size(), f) == png.size() && std::fflush(f) == 0;
+  const int writeErrno = errno;
+  if (std::fclose(f) != 0 || !wrote) {
+    log::Error("Screenshot: cannot write '{}': {}", path, std::strerror(wrote ? errno : writeErrno));
     return false;
   }
   log::Info("Screenshot: wrote {} ({}x{})", path, w, h);

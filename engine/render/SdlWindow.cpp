@@ -139,12 +139,21 @@ float SdlWindow::NextFrameTime(Engine& engine) {
   return static_cast<float>(std::clamp(dt, 0.0, 0.25));
 }
 
+std::string SdlWindow::outputFault() const {
+  if (!screenshotMode_) return {};
+  if (!screenshotDone_)
+    return fmt::format("the run ended before the screenshot at {} s was taken; nothing was written to {}",
+                       opts_.screenshotAt, opts_.screenshotPath);
+  return screenshotFault_;
+}
+
 void SdlWindow::EndFrame(Engine& engine) {
   if (!window_) return;
   if (screenshotMode_) {
     if (!Screen::skipRendering() && !screenshotDone_) {
       glFinish();
-      WritePng(opts_.screenshotPath, capture_->width(), capture_->height(), capture_->ReadPixels());
+      if (!WritePng(opts_.screenshotPath, capture_->width(), capture_->height(), capture_->ReadPixels()))
+        screenshotFault_ = "the screenshot " + opts_.screenshotPath + " could not be written";
       Screen::SetMainFramebuffer(capture_->BindTarget());
       screenshotDone_ = true;
       engine.Quit();

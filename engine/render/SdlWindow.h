@@ -19,6 +19,7 @@ class SdlWindow : public AppBackend {
   void EndFrame(Engine& engine) override;
   void Shutdown() override;
   bool headless() const override { return false; }
+  std::string outputFault() const override;
   int width() const override { return width_; }
   int height() const override { return height_; }
   /// True when running on SDL's offscreen driver (no display).
@@ -34,6 +35,7 @@ class SdlWindow : public AppBackend {
   bool offscreen_ = false;
   bool screenshotMode_ = false;
   bool screenshotDone_ = false;
+  std::string screenshotFault_;
   bool quit_ = false;
   int swapInterval_ = -2;
   uint64_t lastCounter_ = 0;

@@ -228,9 +228,7 @@ void AppsFlyerInterEvents::OnDestroy() {
   if (Instance.get() == this) Instance.Reset();
 }
 
-void AppsFlyerInterEvents::LogInterstitial() {
-  eng::PlayerPrefs::SetInt(kInterstitialCountKey, eng::PlayerPrefs::GetInt(kInterstitialCountKey, 0) + 1);
-}
+void AppsFlyerInterEvents::LogInterstitial() { eng::PlayerPrefs::AddInt(kInterstitialCountKey, 1); }
 
 bool AppsFlyerInterEvents::IsEventSent() const { return eng::PlayerPrefs::GetInt(kEventSentKey, 0) == 1; }
 

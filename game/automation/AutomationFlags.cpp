@@ -28,7 +28,7 @@ class AutomationSession : public eng::EngineSystem {
 
   int Start(eng::Engine& engine, const std::string& dataDir) {
     if (!opts_.tracePath.empty()) {
-      if (!MatchTrace::Open(opts_.tracePath)) return 1;
+      if (!MatchTrace::Open(opts_.tracePath)) return eng::kExitOutputFailed;
       hooks_.Attach(engine, dataDir);
     }
     if (!opts_.scriptPath.empty()) {
@@ -37,7 +37,7 @@ class AutomationSession : public eng::EngineSystem {
         input_script::LoadFile(scripted_, opts_.scriptPath);
       } catch (const eng::InputScriptError& e) {
         eng::log::Error("{}", e.what());
-        return 2;
+        return eng::kExitContent;
       }
     }
     if (opts_.autoplay || opts_.matches > 0) autoplay_ = std::make_unique<AutoPlayer>(opts_.autoplay, opts_.matches);
@@ -130,11 +130,14 @@ void RegisterAutomationFlags() {
         ->check(CLI::ExistingFile);
     cli.add_flag("--autoplay", o.autoplay, "An AI plays the local character and presses the screens' controls");
     cli.add_option("--matches", o.matches, "Quit after N matches have ended")->check(CLI::PositiveNumber);
-    cli.add_option("--level", o.level, "Start at regular level N (the tutorial counted as cleared)")
-        ->check(CLI::PositiveNumber);
-    cli.add_flag("--tutorial", o.tutorial, "Start from a fresh tutorial");
-    cli.add_flag("--arena", o.arena,
-                 "The first game scene plays an arena match at once (the tutorial counted as cleared)");
+    CLI::Option* level =
+        cli.add_option("--level", o.level, "Start at regular level N (the tutorial counted as cleared)")
+            ->check(CLI::Range(1, 1000000));
+    CLI::Option* tutorial = cli.add_flag("--tutorial", o.tutorial, "Start from a fresh tutorial");
+    CLI::Option* arena = cli.add_flag(
+        "--arena", o.arena, "The first game scene plays an arena match at once (the tutorial counted as cleared)");
+    // Different starts: the command line refuses them with its own exit code.
+    tutorial->excludes(level)->excludes(arena);
   });
 }
 

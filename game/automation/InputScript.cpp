@@ -1,6 +1,8 @@
 #include "game/automation/InputScript.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -51,14 +53,23 @@ std::vector<eng::ScriptedInput::Entry> Validate(const json& script) {
 }
 
 void LoadFile(eng::ScriptedInput& scripted, const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw eng::InputScriptError(-1, "'" + path + "' is a folder");
+  const auto bytes = std::filesystem::file_size(path, ec);
+  if (!ec && bytes > kMaxFileBytes)
+    throw eng::InputScriptError(-1, path + ": the file is larger than " + std::to_string(kMaxFileBytes >> 20) + " MB");
   std::ifstream f(path);
   if (!f) throw eng::InputScriptError(-1, "cannot open '" + path + "'");
   std::stringstream ss;
   ss << f.rdbuf();
   json j;
+  std::vector<eng::ScriptedInput::Entry> entries;
   try {
     j = json::parse(ss.str());
-    Validate(j);
+    if (j.is_array() && j.size() > kMaxEntries)
+      throw eng::InputScriptError(-1, "the script has " + std::to_string(j.size()) + " entries; at most " +
+                                          std::to_string(kMaxEntries) + " are played");
+    entries = Validate(j);
   } catch (const json::parse_error& e) {
     throw eng::InputScriptError(-1, path + ": not valid JSON: " + e.what());
   } catch (const eng::InputScriptError& e) {
@@ -66,8 +77,19 @@ void LoadFile(eng::ScriptedInput& scripted, const std::string& path) {
     const std::string what = e.what();
     const size_t colon = what.find(": ");
     throw eng::InputScriptError(e.entry(), path + ": " + (colon == std::string::npos ? what : what.substr(colon + 2)));
+  } catch (const json::exception& e) {
+    // A number too large for any type (1e400), a field of the wrong type read by the engine's parser.
+    throw eng::InputScriptError(-1, path + ": " + e.what());
   }
-  scripted.Load(j);
+  // In time order first (a stable sort keeps the script's order among equal times), so every entry is added at
+  // the end of the queue: a script written backwards loads as fast as one written forwards.
+  std::vector<size_t> order(entries.size());
+  for (size_t n = 0; n < order.size(); ++n) order[n] = n;
+  auto key = [&](size_t n) { return entries[n].frame >= 0 ? static_cast<double>(entries[n].frame) : entries[n].time; };
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+  json sorted = json::array();
+  for (size_t n : order) sorted.push_back(std::move(j[n]));
+  scripted.Load(sorted);
 }
 
 eng::GameObject* FindWidget(const std::string& name) {

@@ -2,6 +2,8 @@
 /// The --script files: a JSON list of timed inputs for the scripted input backend. Besides the engine's
 /// entry types (touch_down/touch_move/touch_up, mouse_*, key_down/key_up, axis, button_down/button_up, ...)
 /// a script may "click" a widget by name: {"t": 2.5, "type": "click", "widget": "PlayButton"}.
+#include <cstddef>
+#include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
@@ -15,12 +17,18 @@ class GameObject;
 
 namespace input_script {
 
+/// The most entries a script may have (ten minutes of one entry every frame at 60 frames a second, with room).
+constexpr size_t kMaxEntries = 50000;
+/// The largest script file read.
+constexpr uintmax_t kMaxFileBytes = uintmax_t(16) << 20;
+
 /// Registers the game's entry types ("click") with `scripted`.
 void RegisterTypes(eng::ScriptedInput& scripted);
 /// Checks a whole script without adding it; throws eng::InputScriptError naming the first bad entry.
 std::vector<eng::ScriptedInput::Entry> Validate(const nlohmann::json& script);
 /// Reads, checks and adds the script at `path` to `scripted` (which must have the game's types registered);
-/// throws eng::InputScriptError whose message starts with the file name.
+/// throws eng::InputScriptError whose message starts with the file name (also for a number too large for any
+/// type, a field of the wrong type, more than kMaxEntries entries or a file over kMaxFileBytes).
 void LoadFile(eng::ScriptedInput& scripted, const std::string& path);
 
 /// The active widget (an object with a rectangle transform) named `name` in the current engine, or nullptr.

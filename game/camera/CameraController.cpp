@@ -1,12 +1,16 @@
 #include "game/camera/CameraController.h"
 
+#include "game/core/Layers.h"
+
 #include <algorithm>
 
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
+#include "game/camera/OccluderFade.h"
 #include "game/core/GameLogic.h"
 
 namespace {
@@ -221,5 +225,7 @@ eng::GameObject* BuildCameraRig(eng::Transform* parent) {
   cc->initCamRot = eng::Vec3(59.04f, 0.0f, 0.0f);
   cc->skinSelLowerCamOffset = eng::Vec3(0.0f, 4.0f, -2.4f);
   cc->skinSelUpperCamOffset = eng::Vec3(0.0f, 0.3f, -1.0f);
+  // Props of the stage (the obstacle layer) that hide the followed character are faded while they do.
+  go->AddComponent<OccluderFade>()->layerMask = 1u << layer::kStage;
   return go;
 }

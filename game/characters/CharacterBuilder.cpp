@@ -1,5 +1,6 @@
 #include "game/characters/CharacterBuilder.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/audio/AudioSource.h"
@@ -16,6 +17,7 @@
 #include "engine/render/TextureGen.h"
 #include "game/audio/AudioManager.h"
 #include "game/audio/SFXConfig.h"
+#include "game/camera/NameLabel.h"
 #include "game/characters/Movement.h"
 #include "game/characters/PlayerState.h"
 #include "game/core/Tags.h"
@@ -34,6 +36,28 @@ std::shared_ptr<eng::Texture> ArrowTexture() {
         uint8_t* p = &px[(y * s + x) * 4];
         p[0] = p[1] = p[2] = 255;
         p[3] = in ? 255 : 0;
+      }
+    return eng::Texture::FromPixels(s, s, std::move(px));
+  }();
+  return tex;
+}
+
+/// The local player's ground marker: a see-through disc with a solid rim, tinted with the player's colour.
+std::shared_ptr<eng::Texture> PlayerDiscTexture() {
+  static std::shared_ptr<eng::Texture> tex = [] {
+    const int s = 128;
+    std::vector<uint8_t> px(s * s * 4, 0);
+    for (int y = 0; y < s; ++y)
+      for (int x = 0; x < s; ++x) {
+        const float u = (x + 0.5f) / s * 2 - 1, v = (y + 0.5f) / s * 2 - 1;
+        const float r = std::hypot(u, v);
+        const float edge = std::clamp((1.0f - r) * s * 0.5f, 0.0f, 1.0f);
+        const float rim = std::clamp((r - 0.8f) * s * 0.5f, 0.0f, 1.0f);
+        // Brighter towards the rim, so the disc reads as a ring of light rather than a flat stain.
+        const float inner = 0.3f + 0.25f * r * r;
+        uint8_t* p = &px[(y * s + x) * 4];
+        p[0] = p[1] = p[2] = 255;
+        p[3] = static_cast<uint8_t>(255 * edge * (inner + (1.0f - inner) * rim));
       }
     return eng::Texture::FromPixels(s, s, std::move(px));
   }();
@@ -87,8 +111,11 @@ eng::GameObject* BuildCharacter(PlumboType type, bool isBot) {
   auto* direction =
       SpriteObject("Arrow", indicatorHolder->transform(), ArrowTexture(), eng::Vec3(0, 0.03f, 0.9f), 0.6f, true);
   indicatorHolder->SetActive(false);
-  auto* ring =
-      SpriteObject("Ring", root->transform(), eng::textures::Disc(128, 0.12f), eng::Vec3(0, 0.02f, 0), 1.4f, true);
+  // The local player's disc is big and bright and floats a little above the floor, so no floor hides it.
+  auto* ring = isBot ? SpriteObject("Ring", root->transform(), eng::textures::Disc(128, 0.12f), eng::Vec3(0, 0.02f, 0),
+                                    1.4f, true)
+                     : SpriteObject("Ring", root->transform(), PlayerDiscTexture(), eng::Vec3(0, 0.05f, 0), 1.7f, true);
+  if (!isBot) ring->sharedMaterial()->SetRenderQueue(3050);
   eng::GameObject* marker = eng::GameObject::Create("PlayerArrow", root->transform());
   auto* arrowIndicator =
       SpriteObject("Marker", marker->transform(), ArrowTexture(), eng::Vec3(0, 2.2f, 0), 0.4f, false);
@@ -96,12 +123,26 @@ eng::GameObject* BuildCharacter(PlumboType type, bool isBot) {
   arrowIndicator->gameObject()->SetActive(false);
   marker->SetActive(false);
   auto* flag = SpriteObject("Flag", marker->transform(), eng::Texture::White(), eng::Vec3(-0.5f, 2.6f, 0), 0.3f, false);
+  flag->transform()->SetLocalScale(eng::Vec3(1.5f));
   eng::GameObject* labelObj = eng::GameObject::Create("Name", root->transform());
   labelObj->transform()->SetLocalPosition(eng::Vec3(0.2f, 2.6f, 0));
   auto* label = labelObj->AddComponent<eng::TextMesh>();
   label->fontSize = 36;
+  // The text above keeps the name; this draws it bold and outlined with the flag inline.
+  labelObj->transform()->SetLocalPosition(eng::Vec3(0, 2.45f, 0));
+  labelObj->AddComponent<NameLabel>()->Bind(label, isBot ? flag : nullptr);
   labelObj->SetActive(false);
-  if (!isBot) ring->color = eng::Color(1, 1, 1, 0.8f);
+  if (!isBot) {
+    ring->color = eng::Color(1, 1, 1, 0.8f);
+    // "YOU" over the local player while the match counts down (the match display shows and hides it).
+    eng::GameObject* you = eng::GameObject::Create("YouLabel", root->transform());
+    you->transform()->SetLocalPosition(eng::Vec3(0, 2.45f, 0));
+    auto* youLabel = you->AddComponent<NameLabel>();
+    youLabel->overrideText = "YOU";
+    youLabel->fontSize = 64;
+    youLabel->Bind(nullptr, flag);
+    you->SetActive(false);
+  }
   ring->gameObject()->SetActive(!isBot);
 
   Movement* move = nullptr;

@@ -529,7 +529,10 @@ eng::GameObject* PlumboSkins::BuildRig(const SkinLook& look) {
 
   // Blob shadow.
   eng::GameObject* shadow = eng::GameObject::Create("Shadow", rigObj->transform());
-  shadow->AddComponent<eng::BlobShadow>()->radius = 0.6f;
+  // Dark and wide enough to read at phone size: it is what shows where a character stands and lands.
+  auto* blob = shadow->AddComponent<eng::BlobShadow>();
+  blob->radius = 0.72f;
+  blob->opacity = 0.6f;
   refs->shadow.Reset(shadow);
 
   // Attack volume in front of the character, inactive except during a swing.

@@ -35,8 +35,16 @@ class DebugData {
   };
   static const RequiredKeys& Required();
 
+  /// The valid values of a number, both ends included.
+  struct Range {
+    float min, max;
+  };
+  /// The range of a key of the number dictionary (`arena` false) or of the arena dictionary; nullptr for a key
+  /// without one (any finite number).
+  static const Range* RangeOf(bool arena, const std::string& key);
+
   /// Builds the asset from a parsed file; throws eng::ContentError naming the file, the dictionary and the key
-  /// that is missing or of the wrong type.
+  /// that is missing, of the wrong type or out of its range.
   static DebugData FromContent(const eng::ContentFile& file);
   /// Parses `text` as the file `name` (fixtures, tools).
   static DebugData Parse(const std::string& name, const std::string& text);

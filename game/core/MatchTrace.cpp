@@ -4,23 +4,30 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
 bool MatchTrace::Open(const std::string& path) {
   Close();
+  failed_ = false;
+  path_ = path;
   file_ = std::fopen(path.c_str(), "w");
   if (!file_) {
     eng::log::Error("cannot write the trace {}: {}", path, std::strerror(errno));
+    failed_ = true;
     return false;
   }
   return true;
 }
 
 void MatchTrace::Close() {
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
+  std::FILE* f = std::exchange(file_, nullptr);
+  if (f && std::fclose(f) != 0 && !failed_) {
+    failed_ = true;
+    eng::log::Error("cannot write the trace {}: {}", path_, std::strerror(errno));
+  }
 }
 
 void MatchTrace::SetKeepInMemory(bool keep) {
@@ -111,7 +118,10 @@ void MatchTrace::Emit(const std::string& event, const nlohmann::json& fields) {
   const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   if (keep_) memory_ += text;
   if (file_) {
-    std::fwrite(text.data(), 1, text.size(), file_);
-    std::fflush(file_);
+    const bool wrote = std::fwrite(text.data(), 1, text.size(), file_) == text.size() && std::fflush(file_) == 0;
+    if (!wrote && !failed_) {
+      failed_ = true;  // first: the log line below is traced too
+      eng::log::Error("cannot write the trace {}: {}", path_, std::strerror(errno));
+    }
   }
 }

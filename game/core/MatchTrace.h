@@ -15,6 +15,8 @@ class MatchTrace {
   static bool Open(const std::string& path);
   /// Flushes and closes the file; later emits are dropped.
   static void Close();
+  /// True when a line could not be written to the file (a full disk, /dev/full) since it was opened.
+  static bool failed() { return failed_; }
   /// True when an emit has any effect (a file, the in-memory copy or a listener); callers may skip building
   /// their fields otherwise.
   static bool enabled() { return file_ != nullptr || keep_ || !listeners_.empty(); }
@@ -32,6 +34,8 @@ class MatchTrace {
 
  private:
   static inline std::FILE* file_ = nullptr;
+  static inline bool failed_ = false;
+  static inline std::string path_;
   static inline bool keep_ = false;
   static inline std::string memory_;
   static inline std::map<int, std::function<void(const std::string&, const nlohmann::json&)>> listeners_;

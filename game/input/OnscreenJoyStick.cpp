@@ -139,27 +139,37 @@ eng::GameObject* BuildJoystick(eng::Transform* canvas) {
   place->landscape = {eng::Vec2(0.0f, 0.0f), eng::Vec2(240, 190), 1.0f};
   place->Apply();
 
+  // Light and see-through, so the stage shows through it: a faint disc inside a thin white rim, smaller than the
+  // touch area (the knob still travels 0.4 touch-area sizes, which puts its centre on the rim).
   eng::GameObject* visual = eng::GameObject::Create("Visual", root->transform());
   auto* visRt = visual->AddComponent<eng::RectTransform>();
-  visRt->Stretch();
+  visRt->Set(eng::Vec2(0.5f), eng::Vec2(0.5f), eng::Vec2(0), eng::Vec2(base * 0.8f, base * 0.8f));
   eng::GameObject* fill = eng::GameObject::Create("BaseFill", visual->transform());
   fill->AddComponent<eng::RectTransform>()->Stretch();
-  Picture(fill, eng::textures::Disc(256), eng::Color(0.12f, 0.1f, 0.3f, 0.28f));
+  Picture(fill, eng::textures::SoftDisc(256, 0.25f), eng::Color(1, 1, 1, 0.14f));
   eng::GameObject* ring = eng::GameObject::Create("BaseRing", visual->transform());
   ring->AddComponent<eng::RectTransform>()->Stretch();
-  Picture(ring, eng::textures::Disc(256, 14), eng::Color(1, 1, 1, 0.85f));
+  Picture(ring, eng::textures::Disc(256, 7), eng::Color(1, 1, 1, 0.55f));
 
+  // The knob object is what moves; its own picture is only a hit-free holder, so that the soft shadow can sit
+  // under the face instead of being drawn over it.
+  const float knobSize = 96.0f;
   eng::GameObject* knobObj = eng::GameObject::Create("Knob", visual->transform());
-  knobObj->AddComponent<eng::RectTransform>()->Set(eng::Vec2(0.5f), eng::Vec2(0.5f), eng::Vec2(0), eng::Vec2(120, 120));
+  knobObj->AddComponent<eng::RectTransform>()->Set(eng::Vec2(0.5f), eng::Vec2(0.5f), eng::Vec2(0),
+                                                   eng::Vec2(knobSize, knobSize));
+  eng::Image* knob = Picture(knobObj, eng::textures::Disc(128), eng::Color(1, 1, 1, 0));
   eng::GameObject* knobShadow = eng::GameObject::Create("KnobShadow", knobObj->transform());
-  knobShadow->AddComponent<eng::RectTransform>()->Set(eng::Vec2(0.5f), eng::Vec2(0.5f), eng::Vec2(0, -6),
-                                                      eng::Vec2(120, 120));
-  Picture(knobShadow, eng::textures::SoftDisc(128, 0.6f), eng::Color(0.1f, 0.05f, 0.25f, 0.35f));
-  eng::Image* knob = Picture(knobObj, eng::textures::Disc(128), eng::Color::FromHex(0xffd23f));
+  knobShadow->AddComponent<eng::RectTransform>()->Set(eng::Vec2(0.5f), eng::Vec2(0.5f), eng::Vec2(0, -5),
+                                                      eng::Vec2(knobSize + 10, knobSize + 10));
+  Picture(knobShadow, eng::textures::SoftDisc(128, 0.6f), eng::Color(0.1f, 0.05f, 0.25f, 0.25f));
+  eng::GameObject* face = eng::GameObject::Create("KnobFace", knobObj->transform());
+  face->AddComponent<eng::RectTransform>()->Stretch();
+  // The game's accent pink, a little see-through.
+  Picture(face, eng::textures::Disc(128), eng::Color(1.0f, 0.373f, 0.635f, 0.9f));
   eng::GameObject* shine = eng::GameObject::Create("KnobShine", knobObj->transform());
-  shine->AddComponent<eng::RectTransform>()->Set(eng::Vec2(0.5f), eng::Vec2(0.5f), eng::Vec2(-18, 20),
-                                                 eng::Vec2(44, 30));
-  Picture(shine, eng::textures::SoftDisc(64, 0.3f), eng::Color(1, 1, 1, 0.55f));
+  shine->AddComponent<eng::RectTransform>()->Set(eng::Vec2(0.5f), eng::Vec2(0.5f), eng::Vec2(-14, 16),
+                                                 eng::Vec2(36, 24));
+  Picture(shine, eng::textures::SoftDisc(64, 0.3f), eng::Color(1, 1, 1, 0.6f));
 
   auto* stick = root->AddComponent<OnscreenJoyStick>();
   stick->touchTracker = root->GetComponent<UITouchTracker>();

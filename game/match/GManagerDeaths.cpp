@@ -210,7 +210,7 @@ void GManager::GameEnd(bool win, DeathCause deathCause) {
   if (DataHolder* holder = DataHolder::Instance.get())
     holder->SetTotalPlayerKills(score);
   else
-    eng::PlayerPrefs::SetInt("PlayerKillsCount", eng::PlayerPrefs::GetInt("PlayerKillsCount", 0) + score);
+    eng::PlayerPrefs::AddInt("PlayerKillsCount", score);
 
   _win = win;
   StartRoutine(DelayEndScreen(win));

@@ -2,12 +2,18 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/TextMesh.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
 #include "game/analytics/Analytics.h"
 #include "game/characters/Movement.h"
 #include "game/characters/PlayerState.h"
@@ -102,6 +108,20 @@ MatchView::Services DefaultServices() {
   s.stopMoving = [](PlayerState* p) {
     if (Movement* m = p ? p->Move() : nullptr) m->StopMoving();
   };
+  s.showYouLabel = [](PlayerState* p, bool on) {
+    if (!p) return;
+    for (eng::Transform* child : p->transform()->children())
+      if (child->gameObject()->name() == "YouLabel") child->gameObject()->SetActive(on);
+  };
+  s.holdStill = [](PlayerState* p) {
+    if (!p) return;
+    // The ground disc marks the player in play; in the close-up it would only be a big ring round its feet.
+    if (eng::SpriteRenderer* ring = p->PlayerRing()) ring->gameObject()->SetActive(false);
+    eng::RigidBody* rb = p->Body();
+    if (!rb) return;
+    rb->SetVelocity(eng::Vec3(0));
+    rb->SetKinematic(true);
+  };
   s.score = [](PlayerState* p) { return p ? p->score.Value() : 0; };
   s.playerName = [](PlayerState* p) -> std::string {
     if (!p) return "";
@@ -149,6 +169,11 @@ PlayerState* MatchView::LocalPlayer() { return services().localPlayer(); }
 
 void MatchView::SetLocalCanMove(bool on) {
   if (PlayerState* p = LocalPlayer()) services().setCanMove(p, on);
+}
+
+void MatchView::ShowYouLabel(bool on) {
+  if (!services().showYouLabel) return;
+  if (PlayerState* p = LocalPlayer()) services().showYouLabel(p, on);
 }
 
 void MatchView::StopLocalPlayer() {
@@ -221,6 +246,7 @@ eng::Routine MatchView::StartCountdownTime() {
   ShowKillCounter(true);
   ShowJoystick(true);
   SetLocalCanMove(false);
+  ShowYouLabel(true);
   Show(timerPanel, true);
   Show(ready, true);
   ++startSounds_;
@@ -242,6 +268,7 @@ eng::Routine MatchView::StartCountdownTime() {
   if (eng::Text* x = levelTitle.get()) x->gameObject()->SetActive(false);
   if (eng::Text* x = themeTitle.get()) x->gameObject()->SetActive(false);
   if (eng::Text* x = timerTxt.get()) x->gameObject()->SetActive(false);
+  ShowYouLabel(false);
   Show(go, true);
   s.countdownEnded();
   StopLocalPlayer();
@@ -293,6 +320,8 @@ void MatchView::GameOver(bool win) {
   winGame = win;
   eng::Time::SetTimeScale(1.0f);
   ShowKillCounter(false);
+  // No joystick on a results screen: the match is over for good (revives happen before this).
+  ShowJoystick(false);
   Show(timerPanel, false);
   s.resultsShown();
   ClearArrowsPanel();
@@ -303,7 +332,7 @@ void MatchView::GameOver(bool win) {
     return;
   }
 
-  RateUsData::SetWinCounter(RateUsData::WinCounter() + 1);
+  RateUsData::SetWinCounter(std::min(RateUsData::WinCounter(), std::numeric_limits<int>::max() - 1) + 1);
   if (RateUsData::ShouldShow() && RateUsService::ShouldShowRateUs()) {
     if (RateUsService::IsAndroid())
       Show(rateUsPanel, true);
@@ -311,6 +340,8 @@ void MatchView::GameOver(bool win) {
       s.requestRateUs(false);
   }
   Show(gameEndPanel, true);
+  // The winner's close-up shows it standing in its win pose, not drifting off with the speed it had.
+  if (s.holdStill) s.holdStill(LocalPlayer());
 
   const TutorialStage stage = s.tutorialStage();
   if (eng::PlayerPrefs::GetString("ClearedOB", "") != "True" && stage != TutorialStage::NotTutorial) {
@@ -335,6 +366,31 @@ eng::Routine MatchView::FailResultsAfter(float seconds) {
   pendingLeaderboardFail = true;
 }
 
+namespace {
+
+eng::RectTransform* ChildRect(eng::GameObject* parent, const std::string& name) {
+  if (!parent) return nullptr;
+  for (eng::Transform* c : parent->transform()->children())
+    if (c->gameObject()->name() == name) return c->gameObject()->GetComponent<eng::RectTransform>();
+  return nullptr;
+}
+
+}  // namespace
+
+void MatchView::FitLoseCard(bool withKiller) {
+  eng::GameObject* card = losePanel.panel.get();
+  eng::RectTransform* rt = card ? card->GetComponent<eng::RectTransform>() : nullptr;
+  if (!rt) return;
+  // Without a killer the card holds its title and one line: it shrinks around them instead of keeping an empty
+  // band where the killer's row would be.
+  const float height = withKiller ? kLoseCardHeight : kLoseCardShortHeight;
+  rt->sizeDelta.y = height;
+  for (const char* part : {"Shade", "Face"})
+    if (eng::RectTransform* r = ChildRect(card, part)) r->sizeDelta.y = height;
+  if (eng::RectTransform* sorry = ChildRect(card, "Sorry"))
+    sorry->anchoredPosition.y = withKiller ? kLoseSorryY : kLoseSorryShortY;
+}
+
 void MatchView::ContinueToFailLeaderboard() {
   Services& s = services();
   Show(gameEndPanel, true);
@@ -348,6 +404,7 @@ void MatchView::ContinueToFailLeaderboard() {
     Show(losePanel.panel, true);
     PlayerState* killer = local ? s.attacker(local) : nullptr;
     eng::Text* killerTxt = losePanel.killerPlayer.get();
+    FitLoseCard(killer != nullptr);
     if (killer) {
       if (killerTxt) {
         killerTxt->text = s.playerName(killer);

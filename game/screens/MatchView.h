@@ -146,6 +146,12 @@ class MatchView : public eng::Component {
 
   /// The back key (Escape).
   void Update() override;
+  /// Sizes the lose card for its content: with the killer's row, or only the title and one line.
+  void FitLoseCard(bool withKiller);
+  static constexpr float kLoseCardHeight = 470.0f;
+  static constexpr float kLoseCardShortHeight = 330.0f;
+  static constexpr float kLoseSorryY = 55.0f;
+  static constexpr float kLoseSorryShortY = -45.0f;
   void OnApplicationFocus(bool focus) override;
 
   /// What the view asks of the publishing services and the match manager; the scene assembly sets the real
@@ -181,6 +187,10 @@ class MatchView : public eng::Component {
     /// Movement of a character: allow or forbid, and a stop that keeps the vertical velocity.
     std::function<void(PlayerState*, bool)> setCanMove;
     std::function<void(PlayerState*)> stopMoving;
+    /// Shows or hides the "YOU" label over a character (optional).
+    std::function<void(PlayerState*, bool)> showYouLabel;
+    /// Stops a character where it stands for the results and takes its ground marker away (optional).
+    std::function<void(PlayerState*)> holdStill;
     /// Kill count, name, flag and last attacker of a character.
     std::function<int(PlayerState*)> score;
     std::function<std::string(PlayerState*)> playerName;
@@ -212,6 +222,8 @@ class MatchView : public eng::Component {
   static PlayerState* LocalPlayer();
   static void SetLocalCanMove(bool on);
   static void StopLocalPlayer();
+  /// Shows or hides the "YOU" label over the local player (shown during the start countdown).
+  static void ShowYouLabel(bool on);
 
   bool continueWired_ = false;
   int startSounds_ = 0;

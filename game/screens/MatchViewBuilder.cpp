@@ -380,33 +380,35 @@ eng::GameObject* BuildMatchView(eng::Transform* canvas) {
   Place(holder, Vec2(0.5f, 1), Vec2(0, -70), Vec2(1, 1), Vec2(-140, -60));
   holder->SetActive(false);
 
-  // Countdown: titles, ready, the number, go.
+  // Countdown: titles, ready, the number, go. The local player stands in the middle of the picture with its
+  // "YOU" label over it, so nothing here covers the middle band: on a tall screen the titles sit high and the
+  // number between them and the player; on a wide one the number stands to the right of the player.
   GameObject* timerPanel = Full("TimerPanel", r);
   view->timerPanel = timerPanel;
   Transform* tp = timerPanel->transform();
-  GameObject* level = Ui("LevelTitle", tp, Vec2(0.5f, 1), Vec2(0, -260), Vec2(600, 110));
+  GameObject* level = Ui("LevelTitle", tp, Vec2(0.5f, 1), Vec2(0, -195), Vec2(600, 110));
   view->levelTitle = Label(level, "Level 1", 92, Color(1, 1, 1), 6);
-  Place(level, Vec2(0.5f, 1), Vec2(0, -260), Vec2(0.5f, 1), Vec2(0, -135), 0.85f);
-  GameObject* theme = Ui("ThemeTitle", tp, Vec2(0.5f, 1), Vec2(0, -350), Vec2(600, 70));
+  Place(level, Vec2(0.5f, 1), Vec2(0, -195), Vec2(0.5f, 1), Vec2(0, -70), 0.75f);
+  GameObject* theme = Ui("ThemeTitle", tp, Vec2(0.5f, 1), Vec2(0, -285), Vec2(600, 70));
   view->themeTitle = Label(theme, "Kitchen", 54, kYellow, 4);
-  Place(theme, Vec2(0.5f, 1), Vec2(0, -350), Vec2(0.5f, 1), Vec2(0, -210), 0.85f);
-  GameObject* ready = Ui("Ready", tp, Vec2(0.5f), Vec2(0, 60), Vec2(560, 200));
-  GameObject* readyPill = Ui("Back", ready->transform(), Vec2(0.5f), Vec2(0), Vec2(500, 170));
+  Place(theme, Vec2(0.5f, 1), Vec2(0, -285), Vec2(0.5f, 1), Vec2(0, -142), 0.75f);
+  GameObject* ready = Ui("Ready", tp, Vec2(0.5f), Vec2(0, 60), Vec2(560, 170));
+  GameObject* readyPill = Ui("Back", ready->transform(), Vec2(0.5f), Vec2(0), Vec2(460, 150));
   Picture(readyPill, Pill(), Color(kInk.r, kInk.g, kInk.b, 0.5f), 30);
   GameObject* readyText = Full("Text", ready->transform());
-  Label(readyText, "READY?", 120, Color(1, 1, 1), 7);
+  Label(readyText, "READY?", 104, Color(1, 1, 1), 7);
   view->ready = ready;
-  Place(ready, Vec2(0.5f), Vec2(0, 110), Vec2(0.5f), Vec2(0, 20), 0.9f);
+  Place(ready, Vec2(0.5f, 0.68f), Vec2(0, 0), Vec2(1, 0.5f), Vec2(-215, 40), 0.7f);
   ready->SetActive(false);
-  GameObject* number = Ui("TimerTxt", tp, Vec2(0.5f), Vec2(0, 110), Vec2(400, 260));
-  Place(number, Vec2(0.5f), Vec2(0, 110), Vec2(0.5f), Vec2(0, -10), 0.9f);
-  view->timerTxt = Label(number, "", 240, kYellow, 10);
+  GameObject* number = Ui("TimerTxt", tp, Vec2(0.5f), Vec2(0, 225), Vec2(300, 190));
+  Place(number, Vec2(0.5f, 0.68f), Vec2(0, 0), Vec2(1, 0.5f), Vec2(-215, 40), 0.9f);
+  view->timerTxt = Label(number, "", 200, kYellow, 10);
   auto* tick = number->AddComponent<eng::AudioSource>();
   tick->clip = sounds.tick;
   number->SetActive(false);
-  GameObject* go = Ui("Go", tp, Vec2(0.5f), Vec2(0, 110), Vec2(560, 280));
-  Place(go, Vec2(0.5f), Vec2(0, 110), Vec2(0.5f), Vec2(0, 20), 0.9f);
-  Label(go, "GO!", 220, kMint, 10);
+  GameObject* go = Ui("Go", tp, Vec2(0.5f), Vec2(0, 225), Vec2(460, 190));
+  Place(go, Vec2(0.5f, 0.68f), Vec2(0, 0), Vec2(1, 0.5f), Vec2(-215, 40), 0.7f);
+  Label(go, "GO!", 190, kMint, 10);
   view->go = go;
   go->SetActive(false);
   auto* startSfx = timerPanel->AddComponent<eng::AudioSource>();
@@ -414,22 +416,23 @@ eng::GameObject* BuildMatchView(eng::Transform* canvas) {
   view->startMatchSFX = startSfx;
   timerPanel->SetActive(false);
 
-  // Move hint (also the tutorial's move hint) and the tutorial's lift hint, low on the screen.
-  GameObject* move = Ui("MoveTutorial", r, Vec2(0.5f, 0), Vec2(0, 520), Vec2(560, 220));
-  Place(move, Vec2(0.5f, 0), Vec2(0, 520), Vec2(1, 0), Vec2(-300, 200), 0.85f);
-  GameObject* hand = Ui("Hand", move->transform(), Vec2(0.5f), Vec2(0, 40), Vec2(120, 120));
+  // Move hint (also the tutorial's move hint) and the tutorial's lift hint: the hand rests on the joystick and
+  // the words stand just above it, between the joystick and the player.
+  GameObject* move = Ui("MoveTutorial", r, Vec2(0.5f, 0), Vec2(0, 380), Vec2(560, 260));
+  Place(move, Vec2(0.5f, 0), Vec2(0, 380), Vec2(0, 0), Vec2(280, 270), 0.8f);
+  GameObject* hand = Ui("Hand", move->transform(), Vec2(0.5f), Vec2(20, -95), Vec2(110, 110));
   Picture(hand, HandTexture(), Color(1, 1, 1, 0.95f));
   hand->AddComponent<HintSway>();
-  GameObject* moveText = Ui("Text", move->transform(), Vec2(0.5f), Vec2(0, -60), Vec2(560, 60));
+  GameObject* moveText = Ui("Text", move->transform(), Vec2(0.5f), Vec2(0, 85), Vec2(560, 60));
   Label(moveText, "DRAG TO MOVE", 48, Color(1, 1, 1), 4);
   view->moveTutorial = move;
   move->SetActive(false);
-  GameObject* lift = Ui("LiftTutorial", r, Vec2(0.5f, 0), Vec2(0, 520), Vec2(560, 220));
-  Place(lift, Vec2(0.5f, 0), Vec2(0, 520), Vec2(1, 0), Vec2(-300, 200), 0.85f);
-  GameObject* liftHand = Ui("Hand", lift->transform(), Vec2(0.5f), Vec2(0, 40), Vec2(120, 120));
+  GameObject* lift = Ui("LiftTutorial", r, Vec2(0.5f, 0), Vec2(0, 380), Vec2(560, 260));
+  Place(lift, Vec2(0.5f, 0), Vec2(0, 380), Vec2(0, 0), Vec2(280, 270), 0.8f);
+  GameObject* liftHand = Ui("Hand", lift->transform(), Vec2(0.5f), Vec2(20, -95), Vec2(110, 110));
   Picture(liftHand, HandTexture(), Color(1, 1, 1, 0.95f));
   liftHand->AddComponent<HintSway>()->vertical = true;
-  GameObject* liftText = Ui("Text", lift->transform(), Vec2(0.5f), Vec2(0, -60), Vec2(560, 60));
+  GameObject* liftText = Ui("Text", lift->transform(), Vec2(0.5f), Vec2(0, 85), Vec2(560, 60));
   Label(liftText, "LIFT TO ATTACK!", 48, kYellow, 4);
   lift->SetActive(false);
 
@@ -468,17 +471,21 @@ eng::GameObject* BuildMatchView(eng::Transform* canvas) {
   lose->SetActive(false);
 
   // Tutorial complete.
-  GameObject* tut = Card(ep, "TutorialPanel", Vec2(620, 520), kBlue, "WELL DONE!");
+  // Like every result, the card holds the outcome and the match's continue control below it is the one way on
+  // (it shows 2 s after the end); the card's own tutorial-complete control stays wired but hidden, so the screen
+  // never stacks two buttons.
+  GameObject* tut = Card(ep, "TutorialPanel", Vec2(620, 380), kBlue, "WELL DONE!");
   view->tutorialPanel.panel = tut;
-  Place(tut, Vec2(0.5f), Vec2(0, 60), Vec2(0.5f), Vec2(0, 10), 0.95f);
-  Line(tut->transform(), "Text", "Tutorial complete", Vec2(0, 40), Vec2(560, 70), 50, kInk);
-  Line(tut->transform(), "Text2", "Now the real fight begins", Vec2(0, -30), Vec2(560, 60), 36, kInk);
+  Place(tut, Vec2(0.5f), Vec2(0, 60), Vec2(0.5f), Vec2(-190, 10), 0.82f);
+  Line(tut->transform(), "Text", "Tutorial complete", Vec2(0, -5), Vec2(560, 70), 50, kInk);
+  Line(tut->transform(), "Text2", "Now the real fight begins", Vec2(0, -80), Vec2(560, 60), 36, kInk);
   eng::Button* tutBtn =
       BigButton(tut->transform(), "TutorialContinue", "LET'S GO", Vec2(0.5f, 0), Vec2(0, 90), Vec2(380, 110), kPink);
   eng::Ref<MatchView> viewRef(view);
   tutBtn->onClick.Add([viewRef] {
     if (MatchView* v = viewRef.get()) v->OnTutorialCompletePressed();
   });
+  tutBtn->gameObject()->SetActive(false);
   tut->SetActive(false);
 
   // Arena: title, podium picture, three names with flags, kills.

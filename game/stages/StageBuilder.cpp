@@ -8,6 +8,7 @@
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/render/BlobShadow.h"
 #include "engine/render/MeshBuilders.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/core/Layers.h"
@@ -43,11 +44,21 @@ void Paint(eng::Mesh& m, const eng::Color& c) {
   m.MarkChanged();
 }
 
+/// Standing props at least this tall and at most this wide get a contact shadow.
+constexpr float kShadowMinHeight = 0.5f;
+constexpr float kShadowMaxFootprint = 5.0f;
+
+/// Water volumes at least this wide (both ways) are a sea around the stage.
+constexpr float kSeaMinSize = 30.0f;
+/// Side of the drawn sea: past the far end of every theme's fog.
+constexpr float kSeaDrawnSize = 400.0f;
+
 std::shared_ptr<eng::Material> AcidMaterial() {
   static std::shared_ptr<eng::Material> acid = [] {
-    auto m = eng::Material::Create("Transparent", eng::Color(0.45f, 0.95f, 0.2f, 0.85f));
+    // A glowing, milky chartreuse that no grass or tile shares: it reads as something to keep out of.
+    auto m = eng::Material::Create("Transparent", eng::Color(0.78f, 1.0f, 0.12f, 0.78f));
     m->name = "Acid";
-    m->SetColor("_EmissionColor", eng::Color(0.12f, 0.3f, 0.02f, 1));
+    m->SetColor("_EmissionColor", eng::Color(0.35f, 0.55f, 0.0f, 1));
     return m;
   }();
   return acid;
@@ -66,6 +77,14 @@ void BuildPiece(const StagePiece& p, eng::Transform* root) {
   auto mesh = PieceMesh(p);
   auto* r = go->AddComponent<eng::MeshRenderer>();
   r->mesh = mesh;
+  if (p.lift != 0.0f) {
+    // The drawn copy only: the collider (and so the navigation mesh) keeps the authored shape.
+    auto drawn = std::make_shared<eng::Mesh>();
+    drawn->name = mesh->name;
+    const eng::Vec3 up = glm::inverse(eng::Euler(p.euler)) * eng::Vec3(0, p.lift, 0);
+    drawn->Append(*mesh, glm::translate(eng::Mat4(1.0f), up));
+    r->mesh = drawn;
+  }
   r->SetSharedMaterial(p.glow ? LightSettingController::SharedMatEmission() : LightSettingController::SharedMat());
   if (p.solid) {
     switch (p.shape) {
@@ -81,6 +100,18 @@ void BuildPiece(const StagePiece& p, eng::Transform* root) {
         break;
     }
   }
+  // A soft contact shadow under the standing props (crates, barrels, trunks, machines) grounds them on the floor
+  // the way the characters' shadows ground them; wide or flat pieces (hulls, rugs, tiles) go without.
+  // A round shadow only suits roundish footprints: long rows and planks go without.
+  const float footprint = std::max(p.size.x, p.size.z);
+  const bool roundish = footprint <= 2.2f * std::max(std::min(p.size.x, p.size.z), 1e-3f);
+  if (!p.floor && p.solid && roundish && p.size.y >= kShadowMinHeight && footprint <= kShadowMaxFootprint) {
+    eng::GameObject* shade = eng::GameObject::Create("Shadow", root);
+    shade->transform()->SetLocalPosition(p.position - eng::Vec3(0, p.size.y * 0.5f - 0.05f, 0));
+    auto* blob = shade->AddComponent<eng::BlobShadow>();
+    blob->radius = footprint * 0.75f;
+    blob->opacity = 0.35f;
+  }
   if (p.activation && p.activation->entry && p.activation->activationType != "AlwaysOn")
     BuildHazard("PropActivator", *p.activation->entry, go->transform());
 }
@@ -92,7 +123,10 @@ void BuildKillZoneOf(const StageKillZone& z, eng::Transform* root) {
     surface->SetLayer(layer::kWater);
     if (z.showSurface) {
       auto* r = surface->AddComponent<eng::MeshRenderer>();
-      r->mesh = eng::meshes::Plane(z.size.x, z.size.z, 4);
+      // A sea around the stage is drawn out to the fogged horizon instead of ending in a hard edge in mid-air;
+      // the kill volume keeps its authored size. Pools inside a stage are drawn as they are.
+      const bool sea = z.effect == KillEffect::water && z.size.x >= kSeaMinSize && z.size.z >= kSeaMinSize;
+      r->mesh = sea ? eng::meshes::Plane(kSeaDrawnSize, kSeaDrawnSize, 16) : eng::meshes::Plane(z.size.x, z.size.z, 4);
       r->SetSharedMaterial(z.effect == KillEffect::acid ? AcidMaterial() : LightSettingController::SharedWaterMat());
     }
   }

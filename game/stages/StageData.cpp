@@ -84,6 +84,8 @@ StagePiece ReadPiece(const ContentValue& v, const std::map<std::string, eng::Col
   p.color = ReadColor(v.Get("color"), palette);
   p.solid = v.BoolOr("solid", true);
   p.glow = v.BoolOr("glow", false);
+  p.lift = v.FloatOr("lift", 0.0f);
+  if (std::fabs(p.lift) > 0.05f) v.Get("lift").Fail("must be within 0.05 (it only separates drawn surfaces)");
   if (floor && !p.solid) v.Fail("a floor piece must be solid");
   if (v.Has("activator")) p.activation = ReadActivation(v.Object("activator"));
   return p;
@@ -241,10 +243,17 @@ std::shared_ptr<Stages> LoadStages(const eng::ContentFile& index,
     if (!allNames.insert(l->name).second) at.Fail("the layout name '" + l->name + "' is used twice");
   };
 
+  // A stage file named by the index: a path inside the content folder.
+  auto fileOf = [](const ContentValue& v) {
+    std::string name = v.AsString();
+    if (!eng::Content::InsideContentFolder(name) || !eng::Content::InsideContentFolder("stages/" + name))
+      v.Fail("the path leaves the content folder");
+    return name;
+  };
   ContentValue themes = root.Array("themes");
   if (themes.size() == 0) themes.Fail("at least one theme is needed");
   for (const ContentValue& t : themes.Elements()) {
-    auto layouts = ParseStageFile(load(t.AsString()), rules, true);
+    auto layouts = ParseStageFile(load(fileOf(t)), rules, true);
     StageTheme theme = layouts.front()->theme;
     for (const auto& [seen, data] : stages->stages)
       if (seen == theme) t.Fail("the theme " + std::string(EnumName(theme)) + " is listed twice");
@@ -257,13 +266,13 @@ std::shared_ptr<Stages> LoadStages(const eng::ContentFile& index,
   }
 
   ContentValue tut = root.Get("tutorial");
-  auto tutorial = ParseStageFile(load(tut.AsString()), rules, false);
+  auto tutorial = ParseStageFile(load(fileOf(tut)), rules, false);
   if (!tutorial.front()->tutorial) tut.Fail("the tutorial stage has no \"tutorial\" entry");
   unique(tut, tutorial.front());
   stages->oBStage = StageTemplate{tutorial.front()};
 
   ContentValue arena = root.Get("arena");
-  auto arenas = ParseStageFile(load(arena.AsString()), rules, false);
+  auto arenas = ParseStageFile(load(fileOf(arena)), rules, false);
   for (auto& l : arenas) unique(arena, l);
   ContentValue variants = root.Object("arenaVariants");
   for (const char* key : {"default", "small", "medium", "big"}) {

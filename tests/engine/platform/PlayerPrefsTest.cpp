@@ -184,7 +184,8 @@ TEST_F(PlayerPrefsTest, DamagedPagesFailTheCheckAndAreMovedAside) {
   EXPECT_EQ(PlayerPrefs::GetInt("fresh"), 1);
 }
 
-// A store locked by another process is healthy: it is left in place, not moved aside.
+// A store locked by another process is healthy: it is left in place, not moved aside, its values are read, and
+// sets made meanwhile are written once the lock is gone.
 TEST_F(PlayerPrefsTest, StoreLockedByAnotherProcessIsLeftAlone) {
   PlayerPrefs::SetInt("kept", 1);
   PlayerPrefs::Close();
@@ -193,12 +194,26 @@ TEST_F(PlayerPrefsTest, StoreLockedByAnotherProcessIsLeftAlone) {
   ASSERT_EQ(sqlite3_exec(other, "PRAGMA journal_mode=DELETE; PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr,
                          nullptr, nullptr),
             SQLITE_OK);
-  EXPECT_FALSE(PlayerPrefs::Open(db));
+  EXPECT_TRUE(PlayerPrefs::Open(db));  // read without taking a lock
+  EXPECT_EQ(PlayerPrefs::mode(), PlayerPrefs::Mode::Retrying);
   EXPECT_TRUE(CorruptFiles().empty());
+  EXPECT_EQ(PlayerPrefs::GetInt("kept"), 1);
+  PlayerPrefs::SetInt("later", 2);
+  EXPECT_EQ(PlayerPrefs::pendingWrites(), 1u);
+  // The next try, a second later, runs between frames: it may not wait for the lock.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+  const auto t0 = std::chrono::steady_clock::now();
+  PlayerPrefs::Tick();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 0.1);
+  EXPECT_EQ(PlayerPrefs::pendingWrites(), 1u);
   sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(other);
-  ASSERT_TRUE(PlayerPrefs::Open(db));
+  PlayerPrefs::Save();
+  EXPECT_EQ(PlayerPrefs::mode(), PlayerPrefs::Mode::Disk);
+  EXPECT_EQ(PlayerPrefs::pendingWrites(), 0u);
+  Reopen();
   EXPECT_EQ(PlayerPrefs::GetInt("kept"), 1);
+  EXPECT_EQ(PlayerPrefs::GetInt("later"), 2);
 }
 
 TEST_F(PlayerPrefsTest, UnopenableLocationKeepsValuesInMemory) {

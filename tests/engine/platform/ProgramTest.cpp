@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/support/TempDir.h"
@@ -57,4 +59,47 @@ TEST_F(ProgramTest, BadUseFailsWithAReason) {
   dir.Write("file", "x");
   EXPECT_EQ(RunProgram("--headless --frames 1 --data-dir '" + dir.path() + "/file/sub'", out), 1) << out;
   EXPECT_NE(out.find("data folder"), std::string::npos) << out;
+}
+
+// A run whose asked-for output failed exits 3 with the reason; the command line refuses bad values and conflicting
+// flags with CLI11's own codes.
+TEST_F(ProgramTest, FailedOutputsAndRefusedFlagsHaveTheirExitCodes) {
+  plumbo_test::TempDir dir;
+  const std::string data = " --data-dir '" + dir.path() + "/d' --quiet";
+  struct Run {
+    std::string args;
+    int code;
+    const char* says;
+  };
+  const Run runs[] = {
+      {"--headless --frames 60 --trace /dev/full", 3, "cannot write the trace"},
+      {"--headless --frames 5 --trace '" + dir.path() + "/none/t.jsonl'", 3, "cannot write the trace"},
+      {"--headless --frames 5 --screenshot '" + dir.path() + "/s.png'", 3, "needs rendering"},
+      {"--headless --at nan", 105, "--at"},
+      {"--headless --at 1e30", 105, "--at"},
+      {"--headless --seed -1", 105, "--seed"},
+      {"--headless --tutorial --level 3", 108, "excludes"},
+      {"--headless --tutorial --arena", 108, "excludes"},
+      {"--headless --level 0", 105, "--level"},
+  };
+  for (const Run& r : runs) {
+    std::string out;
+    EXPECT_EQ(RunProgram(r.args + data, out), r.code) << r.args << "\n" << out;
+    EXPECT_NE(out.find(r.says), std::string::npos) << r.args << "\n" << out;
+  }
+}
+
+TEST_F(ProgramTest, AContentFaultExitsTwoNamingFileAndEntry) {
+  plumbo_test::TempDir dir;
+  std::filesystem::copy(std::string(PLUMBO_SOURCE_DIR) + "/content", dir / "c",
+                        std::filesystem::copy_options::recursive);
+  std::ifstream in(dir / "c/settings.json");
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  text.replace(text.find("\"HitPower\": 9.0"), 15, "\"HitPower\": 1e400");
+  dir.Write("c/settings.json", text);
+  std::string out;
+  EXPECT_EQ(
+      RunProgram("--headless --frames 5 --quiet --content '" + (dir / "c") + "' --data-dir '" + (dir / "d") + "'", out),
+      2);
+  EXPECT_NE(out.find("settings.json: \"debugFloatSettings\".\"HitPower\": number overflow"), std::string::npos) << out;
 }

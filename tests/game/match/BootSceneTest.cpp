@@ -11,6 +11,9 @@
 
 #include "GManagerTestSupport.h"
 #include "engine/platform/Content.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "game/core/DataHolder.h"
 #include "game/match/LoadingScreenIngame.h"
 #include "game/screens/LobbyView.h"
@@ -80,6 +83,28 @@ TEST_F(BootSceneTest, LoadingBarGrowsToItsFullWidthAndTheTextBlinks) {
   engine.RunSeconds(0.6, spine_test::kDt);
   ASSERT_EQ(SceneName(), "Boot") << "the game scene waits two seconds after the experiments";
   EXPECT_FLOAT_EQ(bar->sizeDelta.x, LoadingScreen::kBarWidth);
+}
+
+// The boot screen shows the mascot over the loading text, clear of the game's name.
+TEST_F(BootSceneTest, TheMascotStandsBetweenTheNameAndTheLoadingBar) {
+  for (const eng::Vec2 window : {eng::Vec2(720, 1280), eng::Vec2(1280, 720)}) {
+    eng::Screen::SetSize(int(window.x), int(window.y));
+    engine.LoadScene(0);
+    engine.Frame(spine_test::kDt);
+    engine.Frame(spine_test::kDt);
+    eng::GameObject* mascot = engine.Find("Mascot");
+    eng::GameObject* title = engine.Find("Title");
+    eng::GameObject* text = engine.Find("LoadingText");
+    ASSERT_TRUE(mascot && title && text);
+    auto* img = mascot->GetComponent<eng::Image>();
+    ASSERT_TRUE(img && img->sprite && img->sprite->texture);
+    const eng::Rect m = mascot->GetComponent<eng::RectTransform>()->worldRect();
+    const eng::Rect t = title->GetComponent<eng::RectTransform>()->worldRect();
+    const eng::Rect l = text->GetComponent<eng::RectTransform>()->worldRect();
+    EXPECT_LE(m.y + m.height, t.y + 1) << "under the name, window " << window.x << "x" << window.y;
+    EXPECT_GE(m.y, l.y + l.height - 1) << "over the loading text, window " << window.x << "x" << window.y;
+  }
+  eng::Screen::SetSize(720, 1280);
 }
 
 TEST_F(BootSceneTest, ArenaExperimentChoosesTheArenaForTheFirstGameScene) {

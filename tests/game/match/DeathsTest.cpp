@@ -32,7 +32,7 @@ class DeathsTest : public BotTest {
     eng::GameObject* camObj = eng::GameObject::Create("Main Camera");
     camObj->SetTag("MainCamera");
     cam = camObj->AddComponent<eng::Camera>();
-    cam->fieldOfView = 60.0f;
+    cam->fieldOfView = GameLogic::Data().DebugFloatSettings()["MatchCamFOV MK"];
     eng::GameObject* m = eng::GameObject::Create("GManager");
     manager = m->AddComponent<GManager>();
     manager->mainCamera = cam;
@@ -146,12 +146,14 @@ TEST_F(DeathsTest, APursuingBotsDeathHandsTheHuntToTheNextBot) {
 TEST_F(DeathsTest, FieldOfViewWidensOnlyForThePlayersKillsWhileTwoRemain) {
   StartMatch(3);
   const float inc = GameLogic::Data().DebugFloatSettings()["FOVIncrement"];
+  const float matchFov = GameLogic::Data().DebugFloatSettings()["MatchCamFOV MK"];
+  ASSERT_LT(matchFov + inc, GameLogic::Data().DebugFloatSettings()["MaxFOV"]);
   Kill(bots[0], bots[1]);  // a bot's kill
   Seconds(1.0);
-  EXPECT_FLOAT_EQ(cam->fieldOfView, 60.0f);
+  EXPECT_FLOAT_EQ(cam->fieldOfView, matchFov);
   Kill(bots[1], player);  // leaves two: widens
   Seconds(1.0);
-  EXPECT_FLOAT_EQ(cam->fieldOfView, 60.0f + inc);
+  EXPECT_FLOAT_EQ(cam->fieldOfView, matchFov + inc);
   Kill(bots[2], player);  // the final kill does not
   Seconds(0.6);
   EXPECT_TRUE(manager->_win);

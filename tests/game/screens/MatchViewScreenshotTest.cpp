@@ -2,6 +2,7 @@
 // windows, and checks each picture: the centre carries the panel or the number, the corners keep the scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -25,7 +26,16 @@ struct Shot {
   /// Share of the middle of the picture that must differ from the sky.
   double minCentre;
   std::function<void(MatchViewTest&, MatchView&)> setup;
+  /// Where the screen's content is looked for (fractions of the picture, y from the top): the middle, or for the
+  /// countdown the place of its number, which stands clear of the player in the middle.
+  eng::Vec4 region{0.3f, 0.35f, 0.7f, 0.6f};
+  /// When set, the player's spot in the very middle must stay this clear of the display (share of pixels).
+  double maxPlayerSpot = 1.0;
 };
+
+/// Countdown shots: the number high above the middle on a tall screen, right of it on a wide one.
+const eng::Vec4 kCountdownTall{0.3f, 0.2f, 0.7f, 0.45f};
+const eng::Vec4 kCountdownWide{0.7f, 0.25f, 0.98f, 0.6f};
 void PrintTo(const Shot& s, std::ostream* os) { *os << s.name << " " << s.w << "x" << s.h; }
 
 using offscreen::Coverage;
@@ -59,12 +69,19 @@ TEST_P(ScreenshotTest, RendersAFinishedLookingScreen) {
   ASSERT_EQ(pic.h, shot.h);
   const uint8_t bg[3] = {static_cast<uint8_t>(sky.r * 255), static_cast<uint8_t>(sky.g * 255),
                          static_cast<uint8_t>(sky.b * 255)};
-  const double centre = Coverage(pic, bg, 0.3, 0.35, 0.7, 0.6);
-  EXPECT_GT(centre, shot.minCentre) << "the middle of the screen shows nothing: " << path;
-  // A finished screen has more than a couple of flat colours in its middle (text, shading, accents).
+  const eng::Vec4 r = shot.region;
+  const double centre = Coverage(pic, bg, r.x, r.y, r.z, r.w);
+  EXPECT_GT(centre, shot.minCentre) << "the screen's place for its content shows nothing: " << path;
+  const double spot = Coverage(pic, bg, 0.45, 0.45, 0.55, 0.55);
+  EXPECT_LE(spot, shot.maxPlayerSpot) << "the display covers the player's spot in the middle: " << path;
+  // A finished screen has more than a couple of flat colours around its content (text, shading, accents).
   std::set<int> colours;
-  for (int y = pic.h * 3 / 10; y < pic.h * 7 / 10; ++y)
-    for (int x = pic.w / 5; x < pic.w * 4 / 5; ++x) {
+  const int x0 = static_cast<int>(std::max(0.0f, r.x - 0.1f) * pic.w),
+            x1 = static_cast<int>(std::min(1.0f, r.z + 0.1f) * pic.w);
+  const int y0 = static_cast<int>(std::max(0.0f, r.y - 0.05f) * pic.h),
+            y1 = static_cast<int>(std::min(1.0f, r.w + 0.1f) * pic.h);
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
       const uint8_t* c = pic.at(x, y);
       colours.insert((c[0] / 16) << 8 | (c[1] / 16) << 4 | (c[2] / 16));
     }
@@ -112,14 +129,17 @@ void RatePrompt(MatchViewTest&, MatchView& v) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, ScreenshotTest,
-    ::testing::Values(
-        Shot{"ready", 360, 640, 0.8f, 0.05, Countdown}, Shot{"countdown", 360, 640, 2.6f, 0.05, Countdown},
-        Shot{"go", 360, 640, 4.3f, 0.05, Countdown}, Shot{"countdown_landscape", 640, 360, 2.6f, 0.05, Countdown},
-        Shot{"win", 360, 640, 0.5f, 0.5, Win}, Shot{"win_landscape", 640, 360, 0.5f, 0.5, Win},
-        Shot{"lose", 360, 640, 1.5f, 0.5, Lose}, Shot{"lose_landscape", 640, 360, 1.5f, 0.5, Lose},
-        Shot{"tutorial", 360, 640, 0.5f, 0.5, TutorialWin}, Shot{"rate", 360, 640, 0.5f, 0.5, RatePrompt},
-        Shot{"arena", 360, 640, 0.5f, 0.5, ArenaWin}, Shot{"arena_landscape", 640, 360, 0.5f, 0.5, ArenaWin},
-        Shot{"pause", 360, 640, 0.5f, 0.5, [](MatchViewTest&, MatchView& v) { v.TogglePauseScreen(true); }}),
+    ::testing::Values(Shot{"ready", 360, 640, 0.8f, 0.05, Countdown, kCountdownTall, 0.05},
+                      Shot{"countdown", 360, 640, 2.6f, 0.05, Countdown, kCountdownTall, 0.05},
+                      Shot{"go", 360, 640, 4.3f, 0.05, Countdown, kCountdownTall, 0.05},
+                      Shot{"countdown_landscape", 640, 360, 2.6f, 0.05, Countdown, kCountdownWide, 0.05},
+                      Shot{"win", 360, 640, 0.5f, 0.5, Win}, Shot{"win_landscape", 640, 360, 0.5f, 0.5, Win},
+                      Shot{"lose", 360, 640, 1.5f, 0.5, Lose}, Shot{"lose_landscape", 640, 360, 1.5f, 0.5, Lose},
+                      Shot{"tutorial", 360, 640, 0.5f, 0.5, TutorialWin}, Shot{"rate", 360, 640, 0.5f, 0.5, RatePrompt},
+                      Shot{"arena", 360, 640, 0.5f, 0.5, ArenaWin},
+                      Shot{"arena_landscape", 640, 360, 0.5f, 0.5, ArenaWin},
+                      Shot{"pause", 360, 640, 0.5f, 0.5,
+                           [](MatchViewTest&, MatchView& v) { v.TogglePauseScreen(true); }}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

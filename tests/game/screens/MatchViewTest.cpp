@@ -81,6 +81,7 @@ TEST_F(CountdownTest, ClearedCountdownTimeline) {
   EXPECT_FALSE(canMove);
   EXPECT_EQ(view->startSoundsPlayed(), 1);
   EXPECT_EQ(view->tickSoundsPlayed(), 0);
+  EXPECT_TRUE(local.youShown) << "the player is marked during the countdown";
 
   RunTo(1.70f);
   EXPECT_TRUE(Shown(view->ready));
@@ -100,8 +101,10 @@ TEST_F(CountdownTest, ClearedCountdownTimeline) {
   EXPECT_FALSE(GameLogic::gameRunning);
   EXPECT_FALSE(canMove);
   EXPECT_EQ(Count("level started"), 0);
+  EXPECT_TRUE(local.youShown);
 
   RunTo(4.05f);  // go at 1.75 + 3 x 0.75 = 4.0
+  EXPECT_FALSE(local.youShown) << "the label goes with the countdown";
   EXPECT_TRUE(Shown(view->go));
   EXPECT_TRUE(GameLogic::gameRunning);
   EXPECT_TRUE(canMove);
@@ -251,6 +254,7 @@ TEST_P(WinResultsTest, ShowsTheRightPanel) {
   view->timerPanel->SetActive(true);
   view->GameOver(true);
   EXPECT_TRUE(view->winGame);
+  EXPECT_TRUE(local.heldStill) << "the winner stands still for its close-up";
   EXPECT_EQ(eng::Time::timeScale(), 1.0f);
   EXPECT_FALSE(GameLogic::gameRunning);
   EXPECT_FALSE(KillCounterShown());
@@ -305,6 +309,60 @@ TEST_F(MatchViewTest, LossWithoutAnAttackerHidesTheKillerRow) {
   EXPECT_NE(row, view->losePanel.panel.get()) << "the killer row is its own object";
   EXPECT_FALSE(row->activeSelf());
   EXPECT_FALSE(Shown(view->losePanel.killerPlayer.get()));
+}
+
+// The lose card fits what it holds: every part of it stays inside the card, and without the killer's row the
+// card is shorter, with its line below the title instead of the empty band of a missing row.
+TEST_F(MatchViewTest, LoseCardFitsItsContent) {
+  auto cardRect = [this] { return view->losePanel.panel->GetComponent<eng::RectTransform>()->worldRect(); };
+  auto partRect = [this](const std::string& name) {
+    for (eng::Transform* c : view->losePanel.panel->transform()->children())
+      if (c->gameObject()->name() == name) return c->gameObject()->GetComponent<eng::RectTransform>()->worldRect();
+    ADD_FAILURE() << "no " << name;
+    return eng::Rect{};
+  };
+  FakeCharacter bot{"Rosie"};
+  float heights[2] = {0, 0};
+  for (int withKiller = 1; withKiller >= 0; --withKiller) {
+    local.attacker = withKiller ? &bot : nullptr;
+    view->ContinueToFailLeaderboard();
+    engine.RunFrames(2, kDt);
+    const eng::Rect card = cardRect(), face = partRect("Face"), head = partRect("Header"), line = partRect("Sorry");
+    heights[withKiller] = card.height;
+    EXPECT_NEAR(face.height, card.height, 0.5f) << "the card's face covers the whole card";
+    EXPECT_LE(line.y + line.height, head.y + 1) << "the line sits below the title strip (killer " << withKiller << ")";
+    EXPECT_GE(line.y, card.y) << "the line stays on the card (killer " << withKiller << ")";
+    if (withKiller) {
+      const eng::Rect row = partRect("KillerRow");
+      EXPECT_GE(row.y, card.y);
+      EXPECT_LE(row.y + row.height, line.y + 1) << "the killer's row sits under the line";
+    }
+  }
+  EXPECT_LT(heights[0], heights[1] * 0.8f) << "without a killer the card shrinks";
+}
+
+// A results screen shows no joystick, after a loss and after a win alike.
+TEST_F(MatchViewTest, ResultsHideTheJoystick) {
+  for (bool win : {false, true}) {
+    joystick->SetActive(true);
+    view->GameOver(win);
+    EXPECT_FALSE(joystick->activeSelf()) << (win ? "win" : "loss");
+  }
+}
+
+// The tutorial's end shows one button: the match's continue control, shown by the end of the match; the card's
+// own control stays hidden (and wired), as on the other result cards.
+TEST_F(MatchViewTest, TutorialEndShowsOneButton) {
+  tutorialStage = TutorialStage::BossStage;
+  view->GameOver(true);
+  ASSERT_TRUE(Shown(view->tutorialPanel.panel));
+  view->continueBtn->gameObject()->SetActive(true);
+  engine.RunFrames(2, kDt);
+  int buttons = 0;
+  for (eng::Button* b : view->gameEndPanel->GetComponentsInChildren<eng::Button>())
+    if (b->gameObject()->activeInHierarchy()) ++buttons;
+  EXPECT_EQ(buttons, 1);
+  EXPECT_TRUE(Shown(view->continueBtn->gameObject()));
 }
 
 TEST_F(MatchViewTest, ArenaLossShowsFail) {

@@ -28,6 +28,10 @@ struct FakeCharacter {
   bool disabled = false;
   FakeCharacter* attacker = nullptr;
   std::shared_ptr<eng::Sprite> flag = std::make_shared<eng::Sprite>();
+  /// The "YOU" label over the character is shown.
+  bool youShown = false;
+  /// Stopped where it stands for the results.
+  bool heldStill = false;
 };
 
 inline PlayerState* Handle(FakeCharacter* c) { return reinterpret_cast<PlayerState*>(c); }
@@ -94,6 +98,8 @@ class MatchViewTest : public core_test::CoreTest {
       canMove = on;
     };
     s.stopMoving = [this](PlayerState*) { calls.push_back("stop moving"); };
+    s.showYouLabel = [](PlayerState* p, bool on) { Fake(p)->youShown = on; };
+    s.holdStill = [](PlayerState* p) { Fake(p)->heldStill = true; };
     s.score = [](PlayerState* p) { return p ? Fake(p)->score : 0; };
     s.playerName = [](PlayerState* p) { return Fake(p)->name; };
     s.playerFlag = [](PlayerState* p) { return Fake(p)->flag; };

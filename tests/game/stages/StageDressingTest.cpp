@@ -1,0 +1,77 @@
+// Drawn finish of the stages: a sea around a stage runs out to the fogged horizon while its kill volume keeps the
+// authored size, a pool inside a stage is drawn at its own size, and standing props carry contact shadows.
+#include <gtest/gtest.h>
+
+#include "engine/core/Transform.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/render/BlobShadow.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/stages/StageData.h"
+#include "game/stages/TrapBuilders.h"
+#include "tests/game/stages/StageTestSupport.h"
+
+namespace {
+
+class StageDressingTest : public stage_test::StageTest {
+ protected:
+  void SetUp() override {
+    StageTest::SetUp();
+    RegisterTrapHazards();
+  }
+  /// Drawn width of the liquid surface named `zone` + " Surface" in the layout `layout`, and the kill volume's.
+  std::pair<float, float> Widths(const std::string& layout, const std::string& zone) {
+    const std::vector<StageTemplate> all = Stages::Shared()->AllTemplates();
+    for (const StageTemplate& t : all) {
+      if (t.name() != layout) continue;
+      eng::GameObject* root = engine.Instantiate(t.prefab(), eng::Vec3(0), eng::Identity());
+      float drawn = 0, volume = 0;
+      for (eng::MeshRenderer* r : root->GetComponentsInChildren<eng::MeshRenderer>())
+        if (r->gameObject()->name() == zone + " Surface" && r->mesh) drawn = r->mesh->bounds().size().x;
+      for (eng::BoxCollider* b : root->GetComponentsInChildren<eng::BoxCollider>())
+        if (b->gameObject()->name() == zone && b->isTrigger()) volume = b->size().x;
+      return {drawn, volume};
+    }
+    ADD_FAILURE() << "no layout " << layout;
+    return {0, 0};
+  }
+};
+
+TEST_F(StageDressingTest, SeasRunToTheHorizonPoolsKeepTheirSize) {
+  struct Case {
+    std::string layout, zone;
+    bool sea;
+    float authored;
+  };
+  const Case cases[] = {{"Garden_Islands", "Pond", true, 40.0f},
+                        {"Pirate_Deck", "Sea", true, 100.0f},
+                        {"Garden_Pond", "Pond", false, 6.0f},
+                        {"Kitchen_Sink", "SinkWater", false, 3.0f}};
+  for (const Case& c : cases) {
+    const auto [drawn, volume] = Widths(c.layout, c.zone);
+    EXPECT_NEAR(volume, c.authored, 1e-3f) << c.layout << ": the kill volume keeps its authored size";
+    if (c.sea)
+      EXPECT_GE(drawn, 300.0f) << c.layout;
+    else
+      EXPECT_NEAR(drawn, c.authored, 1e-3f) << c.layout;
+  }
+}
+
+// Standing props carry a soft contact shadow on the floor; floors, long rows and wide pieces do not.
+TEST_F(StageDressingTest, StandingPropsCastContactShadows) {
+  const std::vector<StageTemplate> all = Stages::Shared()->AllTemplates();
+  int total = 0;
+  for (const StageTemplate& t : all) {
+    eng::GameObject* root = engine.Instantiate(t.prefab(), eng::Vec3(0), eng::Identity());
+    for (eng::BlobShadow* b : root->GetComponentsInChildren<eng::BlobShadow>()) {
+      ++total;
+      EXPECT_GT(b->radius, 0.0f) << t.name();
+      EXPECT_LE(b->radius, 0.75f * 5.0f + 1e-3f) << t.name() << ": only props up to 5 units across";
+      EXPECT_GT(b->opacity, 0.0f);
+    }
+    root->SetActive(false);
+  }
+  EXPECT_GT(total, 20) << "the stages' crates, barrels and trunks are grounded by shadows";
+}
+
+}  // namespace
