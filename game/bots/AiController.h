@@ -28,7 +28,7 @@ class AiController : public BotBrain {
  public:
   /// Seconds after Init() before a bot's first swing: a match opens with everyone finding their place instead
   /// of a pile-up at the spawn points.
-  static constexpr float kFirstSwingDelay = 3.0f;
+  static constexpr float kFirstSwingDelay = 6.0f;
 
   /// The bot's state hub; authored on the bot template.
   eng::Ref<PlayerState> playerState;
