@@ -279,20 +279,15 @@ class GManager : public MatchServices {
   /// The entry for the leaderboard of `player` with `placement` (forwarded to the leaderboard view, traced).
   void AddPlacement(PlayerState* player, int placement, bool isPlayer);
 
-  // Last-kill slow motion and end-of-match cameras (delegated to MatchEndCameras).
-  /// Handler of the bus message LastKillAboutToHappen: saves the camera pose, starts PreKillSlowdown.
+  // Last-kill slow motion and end-of-match cameras: each delegates to the MatchEndCameras part of the same
+  // name, whose header says what it does. The routines run on the match manager, so they stop with it.
   void OnLastKillAboutToHappen(GameEvents::LastKillAboutToHappen evnt);
-  /// Slows the game to 0.2 over three quarters of `travelTime` while the camera turns to `target`.
   eng::Routine PreKillSlowdown(eng::Ref<PlayerState> target, float travelTime);
-  /// The predicted victim survived: the camera eases back to the saved pose, then follows the player again.
   eng::Routine ResetCamPos();
-  /// Keeps the main camera turning towards `player.GetTarget()` while doFollow.
   eng::Routine CameraFollow(eng::Ref<PlayerState> player);
-  /// Rolls the main camera by `z` degrees over `time`, waits 1 s, ends doFollow.
   eng::Routine RotateCamInZ(float time, float z);
-  /// The win camera: watch the last victim fall, zoom in, then frame the winner and end the match.
   eng::Routine WinCameraEndSequence(eng::Ref<PlayerState> player, DeathCause deathCause);
-  /// The camera part of LoseCameraEndSequence (awaited by it): watch the body, roll and zoom in.
+  /// Awaited by LoseCameraEndSequence.
   eng::Routine LoseCameraSequence(DeathCause deathCause);
 
  private:

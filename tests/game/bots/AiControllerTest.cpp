@@ -399,59 +399,40 @@ TEST_F(AiControllerTest, PredictionReportsAKnockbackIntoTheVoidOnly) {
 }
 
 TEST_F(AiControllerTest, PredictionReportsAKnockbackIntoATrap) {
-  std::vector<GameEvents::LastKillAboutToHappen> reports;
-  auto sub =
-      GameEvents::Receive<GameEvents::LastKillAboutToHappen>().Subscribe([&](const auto& e) { reports.push_back(e); });
-  eng::GameObject* blade = eng::GameObject::Create("Blade");
-  blade->transform()->SetPosition({3, 1, 0});
-  auto* box = blade->AddComponent<eng::BoxCollider>();
-  box->SetSize({1, 2, 4});
-  box->SetTrigger(true);
-  auto* trap = blade->AddComponent<Trap>();
-  trap->col = box;
-  trap->isDeadly = false;
-  PlayerState* bot = MakeBot("Bot", {-2, 0, 0});
-  Frames(2);
-  bot->Body()->SetMass(1.0f);  // the force below is sized for a body of mass 1
-  GameLogic::gameRunning = true;
-  bot->AiMove()->state = AiState::Stand;
-  bot->AiMove()->Init();
-  GameEvents::Publish(GameEvents::PredictLastKill{});
-  bot->AiMove()->GetHit({12, 0, 0}, nullptr);  // towards the blade, which lies well inside the floor
-  Frames(3);
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].possibleVictim.get(), bot);
-  // About the horizontal distance to the blade's face over the speed just after the hit.
-  EXPECT_GT(reports[0].travelTime, 0.05f);
-  EXPECT_LT(reports[0].travelTime, 0.6f);
-}
-
-TEST_F(AiControllerTest, PredictionFindsATrapWhoseColliderHangsUnderIt) {
-  // Knives, blades, paws, hammers, presses and lasers keep their collider on a child of the trap's object.
-  std::vector<GameEvents::LastKillAboutToHappen> reports;
-  auto sub =
-      GameEvents::Receive<GameEvents::LastKillAboutToHappen>().Subscribe([&](const auto& e) { reports.push_back(e); });
-  eng::GameObject* knife = eng::GameObject::Create("Knife");
-  knife->transform()->SetPosition({3, 1, 0});
-  eng::GameObject* edge = eng::GameObject::Create("Edge", knife->transform());
-  edge->transform()->SetLocalPosition({0, 0, 0});
-  auto* box = edge->AddComponent<eng::BoxCollider>();
-  box->SetSize({1, 2, 4});
-  box->SetTrigger(true);
-  auto* trap = knife->AddComponent<Trap>();
-  trap->col = box;
-  trap->isDeadly = false;
-  PlayerState* bot = MakeBot("Bot", {-2, 0, 0});
-  Frames(2);
-  bot->Body()->SetMass(1.0f);  // the force below is sized for a body of mass 1
-  GameLogic::gameRunning = true;
-  bot->AiMove()->state = AiState::Stand;
-  bot->AiMove()->Init();
-  GameEvents::Publish(GameEvents::PredictLastKill{});
-  bot->AiMove()->GetHit({12, 0, 0}, nullptr);
-  Frames(3);
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].possibleVictim.get(), bot);
+  // The trap's collider on the trap's own object (a blade) or on a child of it (knives, paws, hammers, presses
+  // and lasers keep it there).
+  for (const bool onChild : {false, true}) {
+    SCOPED_TRACE(onChild ? "collider on a child" : "collider on the trap's object");
+    std::vector<GameEvents::LastKillAboutToHappen> reports;
+    auto sub = GameEvents::Receive<GameEvents::LastKillAboutToHappen>().Subscribe(
+        [&](const auto& e) { reports.push_back(e); });
+    eng::GameObject* blade = eng::GameObject::Create("Blade");
+    blade->transform()->SetPosition({3, 1, 0});
+    eng::GameObject* holder = onChild ? eng::GameObject::Create("Edge", blade->transform()) : blade;
+    auto* box = holder->AddComponent<eng::BoxCollider>();
+    box->SetSize({1, 2, 4});
+    box->SetTrigger(true);
+    auto* trap = blade->AddComponent<Trap>();
+    trap->col = box;
+    trap->isDeadly = false;
+    PlayerState* bot = MakeBot("Bot", {-2, 0, 0});
+    Frames(2);
+    bot->Body()->SetMass(1.0f);  // the force below is sized for a body of mass 1
+    GameLogic::gameRunning = true;
+    bot->AiMove()->state = AiState::Stand;
+    bot->AiMove()->Init();
+    GameEvents::Publish(GameEvents::PredictLastKill{});
+    bot->AiMove()->GetHit({12, 0, 0}, nullptr);  // towards the blade, which lies well inside the floor
+    Frames(3);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].possibleVictim.get(), bot);
+    // About the horizontal distance to the blade's face over the speed just after the hit.
+    EXPECT_GT(reports[0].travelTime, 0.05f);
+    EXPECT_LT(reports[0].travelTime, 0.6f);
+    blade->SetActive(false);
+    bot->gameObject()->SetActive(false);
+    GameLogic::gameRunning = false;
+  }
 }
 
 TEST_F(AiControllerTest, AKnockbackEndingOverTheVoidIsTheHittersKill) {

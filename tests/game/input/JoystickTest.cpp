@@ -17,54 +17,19 @@
 #include "game/core/GameEvents.h"
 #include "game/core/GameLogic.h"
 #include "game/input/OnscreenJoyStick.h"
+#include "tests/game/input/JoystickTestSupport.h"
 
 namespace {
 
-constexpr float kDt = 0.05f;
+using input_test::kDt;
 
-class JoystickTest : public ::testing::Test {
+class JoystickTest : public input_test::JoystickRig {
  protected:
   void SetUp() override {
-    core_test::ResetMatchStatics();
-    eng::Screen::SetSize(720, 1280);
-    eng::Screen::SetSafeArea(eng::Rect{});  // a window made by an earlier test may have left its own
-    input = engine.AddOwnedSystem(std::make_unique<eng::Input>());
-    input->SetScreenSize(720, 1280);
-    script = engine.AddOwnedSystem(std::make_unique<eng::ScriptedInput>());
-    eng::EventSystem::Install(engine);
-    settings = std::make_shared<DebugData>(DebugData::Load());
+    JoystickRig::SetUp();
     settings->DebugBoolSettings().Set("JoystickVisibility", true);
     settings->DebugBoolSettings().Set("MovableJoystick", true);
     settings->DebugFloatSettings().Set("JoyStickSize", 1.0f);
-    settings->DebugFloatSettings().Set("JoystickSensitivity", 12.0f);
-    settings->DebugFloatSettings().Set("JoystickMagnitude", 0.5f);
-    GameLogic::gameData = settings;
-    GameEvents::Init();
-    subs.Add(GameEvents::Receive<GameEvents::PlayerInput::Touch>().Subscribe([this](const auto&) { ++touches; }));
-    subs.Add(GameEvents::Receive<GameEvents::PlayerInput::Drag>().Subscribe([this](const auto&) { ++drags; }));
-    subs.Add(GameEvents::Receive<GameEvents::PlayerInput::Release>().Subscribe([this](const auto&) { ++releases; }));
-    canvasObj = eng::GameObject::Create("Canvas");
-    canvasObj->AddComponent<eng::RectTransform>();
-    canvasObj->AddComponent<eng::Canvas>();
-  }
-  void TearDown() override {
-    subs.Dispose();
-    core_test::ResetMatchStatics();
-  }
-
-  /// Builds and shows the joystick; its Start reads the settings on the first frame.
-  OnscreenJoyStick* Make() {
-    eng::GameObject* obj = BuildJoystick(canvasObj->transform());
-    obj->SetActive(true);
-    stick = obj->GetComponent<OnscreenJoyStick>();
-    moveSub = stick->JoyStickMoved.Subscribe([this](eng::Vec2 d, float p) {
-      lastDir = d;
-      lastPercent = p;
-      ++moves;
-    });
-    releaseSub = stick->ReleaseTap.Subscribe([this] { ++releaseTaps; });
-    engine.Frame(kDt);
-    return stick;
   }
 
   void At(double t, eng::InputEvent::Kind kind, eng::Vec2 pos, int id = 0) {
@@ -82,17 +47,6 @@ class JoystickTest : public ::testing::Test {
   eng::Vec2 KnobPosition() const { return stick->Knob->rectTransform()->anchoredPosition; }
   float BaseWidth() const { return stick->rectTrans->rect().width; }
 
-  eng::Engine engine;
-  eng::Input* input = nullptr;
-  eng::ScriptedInput* script = nullptr;
-  std::shared_ptr<DebugData> settings;
-  eng::GameObject* canvasObj = nullptr;
-  OnscreenJoyStick* stick = nullptr;
-  eng::CompositeSubscription subs;
-  eng::Subscription moveSub, releaseSub;
-  int touches = 0, drags = 0, releases = 0, moves = 0, releaseTaps = 0;
-  eng::Vec2 lastDir{0, 0};
-  float lastPercent = -1;
 };
 
 TEST_F(JoystickTest, TouchDragReleaseSendsTheMessagesAndSteers) {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "../core/CoreTestSupport.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
@@ -19,53 +18,24 @@
 #include "game/core/GameLogic.h"
 #include "game/input/KeyboardControllerStick.h"
 #include "game/input/OnscreenJoyStick.h"
+#include "tests/game/input/JoystickTestSupport.h"
 
 namespace {
 
-constexpr float kDt = 0.05f;
+using input_test::kDt;
 const float kHalf = std::sqrt(0.5f);
 
-class KeyboardControllerStickTest : public ::testing::Test {
+class KeyboardControllerStickTest : public input_test::JoystickRig {
  protected:
   void SetUp() override {
-    core_test::ResetMatchStatics();
-    eng::Screen::SetSize(720, 1280);
-    eng::Screen::SetSafeArea(eng::Rect{});
-    input = engine.AddOwnedSystem(std::make_unique<eng::Input>());
-    input->SetScreenSize(720, 1280);
-    script = engine.AddOwnedSystem(std::make_unique<eng::ScriptedInput>());
-    eng::EventSystem::Install(engine);
-    settings = std::make_shared<DebugData>(DebugData::Load());
+    JoystickRig::SetUp();
     settings->DebugBoolSettings().Set("MovableJoystick", false);
-    settings->DebugFloatSettings().Set("JoystickSensitivity", 12.0f);
-    settings->DebugFloatSettings().Set("JoystickMagnitude", 0.5f);
-    GameLogic::gameData = settings;
-    GameEvents::Init();
-    subs.Add(GameEvents::Receive<GameEvents::PlayerInput::Touch>().Subscribe([this](const auto&) { ++touches; }));
-    subs.Add(GameEvents::Receive<GameEvents::PlayerInput::Drag>().Subscribe([this](const auto&) { ++drags; }));
-    subs.Add(GameEvents::Receive<GameEvents::PlayerInput::Release>().Subscribe([this](const auto&) { ++releases; }));
-    canvasObj = eng::GameObject::Create("Canvas");
-    canvasObj->AddComponent<eng::RectTransform>();
-    canvasObj->AddComponent<eng::Canvas>();
-  }
-  void TearDown() override {
-    subs.Dispose();
-    core_test::ResetMatchStatics();
   }
 
   /// Builds and shows the joystick as the match scene does; the keys' source comes with it.
   void Make() {
-    eng::GameObject* obj = BuildJoystick(canvasObj->transform());
-    obj->SetActive(true);
-    stick = obj->GetComponent<OnscreenJoyStick>();
-    keys = obj->GetComponent<KeyboardControllerStick>();
-    moveSub = stick->JoyStickMoved.Subscribe([this](eng::Vec2 d, float p) {
-      lastDir = d;
-      lastPercent = p;
-      ++moves;
-    });
-    releaseSub = stick->ReleaseTap.Subscribe([this] { ++releaseTaps; });
-    engine.Frame(kDt);
+    JoystickRig::Make();
+    keys = stick->gameObject()->GetComponent<KeyboardControllerStick>();
   }
 
   void Key(double t, eng::InputEvent::Kind kind, const std::string& name) {
@@ -97,18 +67,7 @@ class KeyboardControllerStickTest : public ::testing::Test {
     while (eng::Time::time() < t - 1e-6) engine.Frame(kDt);
   }
 
-  eng::Engine engine;
-  eng::Input* input = nullptr;
-  eng::ScriptedInput* script = nullptr;
-  std::shared_ptr<DebugData> settings;
-  eng::GameObject* canvasObj = nullptr;
-  OnscreenJoyStick* stick = nullptr;
   KeyboardControllerStick* keys = nullptr;
-  eng::CompositeSubscription subs;
-  eng::Subscription moveSub, releaseSub;
-  int touches = 0, drags = 0, releases = 0, moves = 0, releaseTaps = 0;
-  eng::Vec2 lastDir{0, 0};
-  float lastPercent = -1;
 };
 
 struct KeyCase {
