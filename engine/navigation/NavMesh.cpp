@@ -62,6 +62,17 @@ NavMeshTriangulation NavMesh::CalculateTriangulation() {
   return out;
 }
 
+std::optional<std::pair<Vec3, Vec3>> NavMesh::CalculateBounds() {
+  const NavMeshTriangulation tri = CalculateTriangulation();
+  if (tri.vertices.empty()) return std::nullopt;
+  Vec3 lo = tri.vertices.front(), hi = tri.vertices.front();
+  for (const Vec3& v : tri.vertices) {
+    lo = glm::min(lo, v);
+    hi = glm::max(hi, v);
+  }
+  return std::make_pair(lo, hi);
+}
+
 int NavMesh::GetAreaFromName(const std::string& name) {
   if (name.empty()) return -1;
   auto& n = AreaNames();

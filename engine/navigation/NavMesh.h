@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -62,6 +63,8 @@ struct NavMesh {
                                                   uint32_t areaMask = navarea::kAllAreas);
   /// All built meshes, as one triangle list.
   static NavMeshTriangulation CalculateTriangulation();
+  /// The axis-aligned box around every vertex of that triangulation (min, max); nothing without a mesh.
+  static std::optional<std::pair<Vec3, Vec3>> CalculateBounds();
   /// Index of a named area ("Walkable", "Not Walkable", "Jump", "Hazard", "Risky", or one added with SetAreaName),
   /// or -1.
   static int GetAreaFromName(const std::string& name);

@@ -41,16 +41,11 @@ eng::Vec3 AiTarn::OffHazards(const eng::Vec3& point) {
 }
 
 NavBounds AiTarn::GetNavMeshBounds() {
-  const eng::NavMeshTriangulation tri = eng::NavMesh::CalculateTriangulation();
   NavBounds b;
-  for (const eng::Vec3& v : tri.vertices) {
-    if (b.empty) {
-      b.min = b.max = v;
-      b.empty = false;
-    } else {
-      b.min = glm::min(b.min, v);
-      b.max = glm::max(b.max, v);
-    }
+  if (const auto box = eng::NavMesh::CalculateBounds()) {
+    b.min = box->first;
+    b.max = box->second;
+    b.empty = false;
   }
   return b;
 }

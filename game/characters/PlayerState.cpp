@@ -701,13 +701,9 @@ bool PlayerState::StandsOnSolidGround() const {
 }
 
 bool PlayerState::PutBackOnStage() {
-  const eng::NavMeshTriangulation tri = eng::NavMesh::CalculateTriangulation();
-  if (tri.vertices.empty()) return false;
-  eng::Vec3 lo = tri.vertices.front(), hi = tri.vertices.front();
-  for (const eng::Vec3& v : tri.vertices) {
-    lo = glm::min(lo, v);
-    hi = glm::max(hi, v);
-  }
+  const auto bounds = eng::NavMesh::CalculateBounds();
+  if (!bounds) return false;
+  const auto [lo, hi] = *bounds;
   const int walkable = eng::NavMesh::GetAreaFromName("Walkable");
   const uint32_t mask = walkable >= 0 ? 1u << walkable : eng::navarea::kAllAreas;
   const eng::Vec3 at = transform()->position();
