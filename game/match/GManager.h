@@ -279,6 +279,9 @@ class GManager : public MatchServices {
   /// The entry for the leaderboard of `player` with `placement` (forwarded to the leaderboard view, traced).
   void AddPlacement(PlayerState* player, int placement, bool isPlayer);
 
+  /// The local player cannot be hit for 4 s of scaled time (still not after it while flying the helicopter).
+  eng::Routine DisableHit();
+
   // Last-kill slow motion and end-of-match cameras: each delegates to the MatchEndCameras part of the same
   // name, whose header says what it does. The routines run on the match manager, so they stop with it.
   void OnLastKillAboutToHappen(GameEvents::LastKillAboutToHappen evnt);
