@@ -43,6 +43,7 @@ class MatchView;
 class CameraController;
 class PlumboSkins;
 class ArenaGameEnd;
+class ReviveView;
 
 class GManager;
 
@@ -143,6 +144,8 @@ class GManager : public MatchServices {
   bool canClickRVButton = true;    ///< the revive control may be used
   bool reviveBtnClicked = false;   ///< a revive video is being shown
   bool sendMissionFailed = false;  ///< the loss has already been reported
+  /// The revive offer.
+  eng::Ref<ReviveView> reviveView;
 
   GManager();
 
@@ -279,6 +282,20 @@ class GManager : public MatchServices {
   /// The entry for the leaderboard of `player` with `placement` (forwarded to the leaderboard view, traced).
   void AddPlacement(PlayerState* player, int placement, bool isPlayer);
 
+  // Revive offer (MatchRevive.cpp).
+  /// After the loss report: the offer when no revive was used in this match, a video is ready and characters
+  /// remain; otherwise the end of the lost match.
+  void OfferReviveOrEnd(DeathCause deathCause);
+  /// Whether the offer may be made now (no revive used, a video ready, characters left).
+  bool ReviveAvailable();
+  /// A declined, timed-out or failed offer: the end of the lost match, and the offer hidden (unless a video runs).
+  void EndAfterOffer(DeathCause deathCause);
+  /// The revive control: asks for the rewarded video; its result revives the player or ends the match.
+  void ShowRewardedAd();
+  /// Puts the local player back on a spawn point with its size, hit power, growth and kill count.
+  void RevivePlayer();
+  void ToggleRVButton(bool value) { canClickRVButton = value; }
+  void ReviveButtonClicked(bool value) { reviveBtnClicked = value; }
   /// The local player cannot be hit for 4 s of scaled time (still not after it while flying the helicopter).
   eng::Routine DisableHit();
 

@@ -184,8 +184,7 @@ eng::Routine GManager::LoseCameraEndSequence(DeathCause deathCause) {
                         helicopterPUCount, fastPUCount, ironPUCount);
   reviveBtnClicked = false;
   sendMissionFailed = true;
-  // The revive offer belongs to the revive members of the match manager; without it the loss goes on.
-  ContinueToGameEnd(false, deathCause);
+  OfferReviveOrEnd(deathCause);
 }
 
 void GManager::ContinueToGameEnd(bool win, DeathCause deathCause) {

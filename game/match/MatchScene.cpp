@@ -28,6 +28,7 @@
 #include "game/match/LoadingScreenIngame.h"
 #include "game/screens/LobbyView.h"
 #include "game/screens/MatchView.h"
+#include "game/screens/ReviveView.h"
 #include "game/stages/OnBoardingController.h"
 #include "game/stages/StageController.h"
 
@@ -112,6 +113,7 @@ void BuildMatchScene(eng::Scene&) {
   eng::GameObject* matchViewObj = BuildMatchView(canvasT);
   eng::GameObject* joystickObj = BuildJoystick(canvasT);
   eng::GameObject* lobbyObj = BuildLobbyView(canvasT);
+  ReviveView* reviveView = BuildReviveView(canvasT);
   eng::GameObject* fpsObj =
       widgets::Rect("FpsCounter", canvasT, eng::Vec2(1, 1), eng::Vec2(-90, -30), eng::Vec2(160, 40));
   fpsObj->AddComponent<FpsCounter>()->label = widgets::AddText(fpsObj, "", 26, eng::Color(1, 1, 1, 0.8f));
@@ -138,6 +140,7 @@ void BuildMatchScene(eng::Scene&) {
   gm->stageController = stageObj ? stageObj->GetComponent<StageController>() : nullptr;
   gm->obController = ob;
   gm->matchCanvas = matchView;
+  gm->reviveView = reviveView;
   gm->joyStick = joystickObj;
   gm->fpsCounter = fpsObj;
   gm->loadingScreenCtrl = loadingObj->GetComponent<LoadingScreenIngame>();
