@@ -16,6 +16,7 @@
 #include "game/core/MatchTrace.h"
 #include "game/match/BootScene.h"
 #include "game/match/MatchScene.h"
+#include "game/publishing/VelkServices.h"
 
 namespace {
 
@@ -64,6 +65,8 @@ int RunProgram(int argc, char** argv) {
   eng::AddAppFlags(cli, opts);
   cli.add_flag("--showcase", prog.showcase, "Show the engine showcase scene instead of the game");
   cli.add_flag("--start", Boot().startGame, "Press play at once: the first game scene starts a match");
+  cli.add_flag("--no-ads", VelkMgr::noAdsFromCommandLine,
+               "The local publishing services have no ads: every placement reports not ready");
   RegisterAutomationFlags();
   eng::AddRegisteredFlags(cli);
   CLI11_PARSE(cli, argc, argv);

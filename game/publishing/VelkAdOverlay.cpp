@@ -5,6 +5,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/input/Input.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -74,10 +75,25 @@ void VelkAdOverlay::Install() {
   VelkMgr::overlayOpener = [](bool rewarded, float seconds, std::function<void(bool)> done) {
     Open(rewarded, seconds, std::move(done));
   };
+  VelkMgr::overlayBack = [] {
+    if (VelkAdOverlay* o = Current()) o->BackPressed();
+  };
 }
+
+void VelkAdOverlay::BackPressed() {
+  // Like the close control once the ad may be closed; before that the key is kept and does nothing.
+  if (countdownDone()) Close();
+}
+
+void VelkAdOverlay::OnApplicationFocus(bool focused) { paused_ = !focused; }
 
 void VelkAdOverlay::Update() {
   if (closed_) return;
+  // The services take the key while the ad shows, whether or not a screen asks them this frame.
+  if (eng::Input::Instance() && eng::Input::GetKeyDown(eng::Key::Escape)) VelkMgr::Instance().OnBackPressed();
+  if (closed_) return;
+  // The video stands still while the program is in the background.
+  if (paused_) return;
   const float dt = eng::Time::unscaledDeltaTime();
   if (secondsLeft > 0) {
     secondsLeft = std::max(0.0f, secondsLeft - dt);

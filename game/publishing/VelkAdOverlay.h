@@ -31,6 +31,11 @@ class VelkAdOverlay : public eng::Component {
 
   void Update() override;
   void OnDestroy() override;
+  /// The countdown stands still while the program is in the background.
+  void OnApplicationFocus(bool focused) override;
+  /// The back key reached the services: closes the ad once its countdown is over, else does nothing.
+  void BackPressed();
+  bool paused() const { return paused_; }
   /// The close control: ends the ad (a rewarded video closed early earns nothing).
   void Close();
   bool countdownDone() const { return secondsLeft <= 0; }
@@ -40,5 +45,6 @@ class VelkAdOverlay : public eng::Component {
   std::function<void(bool)> done_;
   float linger_ = kLinger;
   bool closed_ = false;
+  bool paused_ = false;
   static inline eng::Ref<VelkAdOverlay> current_;
 };

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/platform/Application.h"
@@ -73,40 +74,66 @@ void VelkAnalyticsService::RequestEngagement(const std::string& decisionPoint, c
   mgr_.Schedule(0.1f, [testName, response] { VelkEventSystem::OnEngagementComplete.Raise(testName, response); });
 }
 
-bool VelkRewardedAdService::IsAdReady() const { return VelkMgr::config().simulatedRewardedVideo && !mgr_.adVisible; }
+bool VelkRewardedAdService::IsAdReady() const {
+  return VelkMgr::config().simulatedRewardedVideo && !VelkMgr::NoAds() && mgr_.rewardedLoaded && !mgr_.adVisible;
+}
 
 void VelkRewardedAdService::ShowAd() {
-  if (!IsAdReady()) {
+  const bool ready = IsAdReady();
+  mgr_.WriteAdLine(true, "rewardedVideo", "request", {{"ready", ready}});
+  if (!ready) {
     eng::log::Warn("VelkLocal: rewarded video asked for while none is ready");
     return;
   }
   mgr_.adVisible = true;
+  mgr_.rewardedLoaded = false;
   mgr_.RequestPauseSound(true);
+  mgr_.WriteAdLine(true, "rewardedVideo", "impression");
   VelkMgr* mgr = &mgr_;
   mgr_.RunAd(true, [mgr](bool completed) {
     mgr->adVisible = false;
     mgr->RequestPauseSound(false);
-    VelkEventSystem::OnRvClosedWithResult.Raise(completed && VelkMgr::config().rewardEarned);
+    const bool earned = completed && VelkMgr::config().rewardEarned;
+    if (earned) mgr->WriteAdLine(true, "rewardedVideo", "reward");
+    mgr->WriteAdLine(true, "rewardedVideo", "close", {{"completed", completed}});
+    mgr->LoadAd(true, VelkMgr::config().loadDelay);
+    VelkEventSystem::OnRvClosedWithResult.Raise(earned);
   });
+}
+
+bool VelkAppLifeCycleService::OnBackPressed() {
+  const uint64_t frame = static_cast<uint64_t>(eng::Time::frameCount());
+  if (claimedFrame_ == frame) return true;
+  if (!mgr_.adVisible) return false;
+  claimedFrame_ = frame;
+  eng::log::Info("VelkLocal: the back key is kept by the ad on screen");
+  if (VelkMgr::overlayBack) VelkMgr::overlayBack();
+  return true;
 }
 
 void VelkLocationService::ReportLocation(const std::string& name) { eng::log::Debug("VelkLocal: location {}", name); }
 
 bool VelkLocationService::IsLocationReady(const std::string&) const {
-  return VelkMgr::config().interstitials && !mgr_.adVisible;
+  return VelkMgr::config().interstitials && !VelkMgr::NoAds() && mgr_.interstitialLoaded && !mgr_.adVisible;
 }
 
 bool VelkLocationService::Show(const std::string& name) {
-  if (!IsLocationReady(name)) return false;
+  const bool ready = IsLocationReady(name);
+  mgr_.WriteAdLine(false, name, "request", {{"ready", ready}});
+  if (!ready) return false;
   mgr_.adVisible = true;
+  mgr_.interstitialLoaded = false;
   VelkMgr* mgr = &mgr_;
   mgr_.Schedule(0.0f, [mgr, name] {
     mgr->RequestPauseSound(true);
+    mgr->WriteAdLine(false, name, "impression");
     VelkEventSystem::OnLocationShown.Raise(name);
   });
-  mgr_.RunAd(false, [mgr, name](bool) {
+  mgr_.RunAd(false, [mgr, name](bool completed) {
     mgr->adVisible = false;
     mgr->RequestPauseSound(false);
+    mgr->WriteAdLine(false, name, "close", {{"completed", completed}});
+    mgr->LoadAd(false, VelkMgr::config().loadDelay);
     VelkEventSystem::OnLocationClosed.Raise(name);
   });
   return true;
@@ -186,6 +213,9 @@ void VelkMgr::Setup() {
   eng::log::Info("VelkLocal: setting up");
   Schedule(config().readyDelay, [this] {
     ready_ = true;
+    // The first ads are loaded by the time the services report ready.
+    LoadAd(true, 0.0f);
+    LoadAd(false, 0.0f);
     VelkEventSystem::OnResume.Raise(2);  // a new session
     VelkEventSystem::OnConfigurationLoaded.Raise();
     VelkEventSystem::OnReady.Raise();
@@ -289,3 +319,40 @@ std::string VelkMgr::AssignedGroup(const std::string& testName) {
 }
 
 void VelkMgr::Record(const std::string& what) { requests_.push_back(what); }
+
+bool VelkMgr::NoAds() { return config().noAds || noAdsFromCommandLine; }
+
+void VelkMgr::LoadAd(bool rewarded, float delay) {
+  auto load = [this, rewarded] {
+    bool& loaded = rewarded ? rewardedLoaded : interstitialLoaded;
+    if (loaded) return;
+    const float rate = config().fillRate;
+    bool filled = rate >= 1.0f;
+    if (!filled && rate > 0.0f) {
+      // Its own generator, drawn in load order: the game's draws stay the same whatever the ads do.
+      eng::Application* app = eng::Application::Current();
+      eng::Random rng(Hash("ad fill", (app ? app->options().seed : 1) + fillDraws_++));
+      filled = rng.Range(0.0f, 1.0f) < rate;
+    }
+    if (filled) {
+      loaded = true;
+      eng::log::Debug("VelkLocal: {} loaded", rewarded ? "rewarded video" : "interstitial");
+      return;
+    }
+    WriteAdLine(rewarded, rewarded ? "rewardedVideo" : "interstitial", "no_fill");
+    LoadAd(rewarded, std::max(0.1f, config().loadDelay));
+  };
+  if (delay <= 0.0f)
+    load();
+  else
+    Schedule(delay, load);
+}
+
+void VelkMgr::WriteAdLine(bool rewarded, const std::string& placement, const std::string& action,
+                          const nlohmann::json& extra) {
+  nlohmann::json line = {
+      {"kind", "ad"}, {"type", rewarded ? "rewarded" : "interstitial"}, {"placement", placement}, {"action", action}};
+  for (auto it = extra.begin(); it != extra.end(); ++it) line[it.key()] = it.value();
+  line["t"] = now();
+  WriteLine(line);
+}

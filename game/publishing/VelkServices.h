@@ -56,7 +56,8 @@ class VelkAnalyticsService {
   VelkMgr& mgr_;
 };
 
-/// Rewarded videos; the simulated one is off unless the configuration enables it.
+/// Rewarded videos: a simulated video is loaded when the services become ready and again `loadDelay` after each
+/// one closes (a load fills with the configured fill rate; an unfilled one is tried again after `loadDelay`).
 class VelkRewardedAdService {
  public:
   explicit VelkRewardedAdService(VelkMgr& mgr) : mgr_(mgr) {}
@@ -151,9 +152,15 @@ class VelkAppsFlyerService {
 
 class VelkAppLifeCycleService {
  public:
-  /// The services never consume the back key here.
-  bool OnBackPressed() const { return false; }
+  explicit VelkAppLifeCycleService(VelkMgr& mgr) : mgr_(mgr) {}
+  /// The services keep the back key while an ad is on screen (it closes the ad once that is allowed), and for
+  /// the rest of the frame in which they took it, so no screen under the ad reacts to the same press.
+  bool OnBackPressed();
   std::string Description() const { return "VelkAppLifeCycleService(local)"; }
+
+ private:
+  VelkMgr& mgr_;
+  uint64_t claimedFrame_ = UINT64_MAX;
 };
 
 /// The service manager of the local stand-in; one per program run.
@@ -164,7 +171,14 @@ class VelkMgr {
     /// Seconds of real time from Setup to the ready event.
     float readyDelay = 0.5f;
     /// Offer a simulated rewarded video (off: no rewarded ad is ever ready).
-    bool simulatedRewardedVideo = false;
+    bool simulatedRewardedVideo = true;
+    /// Every placement, rewarded or not, reports "not ready" (the command line's --no-ads).
+    bool noAds = false;
+    /// Share of ad loads that find an ad (0 to 1); an unfilled load is tried again after loadDelay.
+    float fillRate = 1.0f;
+    /// Seconds of real time a new ad takes to load after the previous one closed (the first ads are loaded when
+    /// the services become ready).
+    float loadDelay = 1.0f;
     /// Whether a simulated video grants its reward.
     bool rewardEarned = true;
     /// Seconds a simulated video or interstitial stays up in a windowed run; headless runs close them at once.
@@ -190,6 +204,10 @@ class VelkMgr {
   /// Opens the full-screen ad overlay; `done(completed)` runs when it closes (completed: the countdown ran out).
   using OverlayOpener = std::function<void(bool rewarded, float seconds, std::function<void(bool)> done)>;
   static inline OverlayOpener overlayOpener;
+  /// The back key reached the services while an ad shows: closes the ad when its close control is up.
+  static inline std::function<void()> overlayBack;
+  /// Set by the command line's --no-ads; kept when a new session resets the configuration.
+  static inline bool noAdsFromCommandLine = false;
 
   static VelkMgr& Instance();
   /// Forgets the manager and its state (a fresh program run; tests); handlers of VelkEventSystem stay.
@@ -202,7 +220,7 @@ class VelkMgr {
   bool ready() const { return ready_; }
   /// The game tells the services it is ready (logged).
   void AppIsReady();
-  bool OnBackPressed() const { return lifeCycle_.OnBackPressed(); }
+  bool OnBackPressed() { return lifeCycle_.OnBackPressed(); }
 
   /// Advances simulated time by `realSeconds` and delivers due events; the facade calls it every frame.
   void Update(float realSeconds);
@@ -230,6 +248,16 @@ class VelkMgr {
   /// Full path of the analytics file, empty when there is no data folder or no file configured.
   std::string AnalyticsPath() const;
   bool adVisible = false;
+  /// Whether a rewarded video / an interstitial is loaded and waiting to be shown.
+  bool rewardedLoaded = false;
+  bool interstitialLoaded = false;
+  /// Whether every placement is switched off (configuration or command line).
+  static bool NoAds();
+  /// Loads the next ad of a kind after `delay`: filled with the fill rate, else tried again ("no_fill" line).
+  void LoadAd(bool rewarded, float delay);
+  /// One "ad" line of the analytics file: the kind, the placement, what happened, and extra fields.
+  void WriteAdLine(bool rewarded, const std::string& placement, const std::string& action,
+                   const nlohmann::json& extra = nlohmann::json::object());
   double now() const { return now_; }
   /// Whether ads close at once (configured, or no window).
   bool InstantAds() const;
@@ -262,5 +290,6 @@ class VelkMgr {
   VelkNativeCampaignService native_{*this};
   VelkCrashReportService crash_{*this};
   VelkAppsFlyerService appsFlyer_{*this};
-  VelkAppLifeCycleService lifeCycle_;
+  VelkAppLifeCycleService lifeCycle_{*this};
+  uint64_t fillDraws_ = 0;
 };

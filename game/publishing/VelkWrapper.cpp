@@ -1,5 +1,7 @@
 #include "game/publishing/VelkWrapper.h"
 
+#include <algorithm>
+
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -87,8 +89,14 @@ VelkDone VelkWrapper::Setup() {
   if (setupCalled_) return setupPromise_;
   setupCalled_ = true;
   // The settings switch "SimulatedRewardedVideo" (a bool setting, when the asset has it) offers simulated videos.
-  if (const bool* simulated = DebugData::Asset()->DebugBoolSettings().Find("SimulatedRewardedVideo"))
+  DebugData& settings = *DebugData::Asset();
+  if (const bool* simulated = settings.DebugBoolSettings().Find("SimulatedRewardedVideo"))
     VelkMgr::config().simulatedRewardedVideo = *simulated;
+  // How often a simulated ad is found, and how long the next one takes to load (float settings, when present).
+  if (const float* fill = settings.DebugFloatSettings().Find("AdFillRate"))
+    VelkMgr::config().fillRate = std::clamp(*fill, 0.0f, 1.0f);
+  if (const float* delay = settings.DebugFloatSettings().Find("AdLoadDelay"))
+    VelkMgr::config().loadDelay = std::max(0.0f, *delay);
   Mgr().Setup();
   subs_.Add(VelkEventSystem::OnReady.Subscribe([this] { OnServicesReady(); }));
   subs_.Add(VelkEventSystem::OnLocationClosed.Subscribe([this](const std::string&) { ResolveLocation(true); }));

@@ -92,7 +92,9 @@ class VelkWrapper : public eng::Component {
 
   // Life cycle.
   /// Starts the services; resolves (with true) once, when they first report ready. Never rejects. The bool
-  /// setting "SimulatedRewardedVideo", when the settings asset has it, switches the simulated video on or off.
+  /// setting "SimulatedRewardedVideo" switches the simulated video on or off, and the float settings
+  /// "AdFillRate" and "AdLoadDelay" set how often an ad is found and how long the next one takes to load (each
+  /// when the settings asset has it).
   VelkDone Setup();
   /// Leaves the breadcrumb "AppIsReady" and tells the services the game is ready.
   static void AppIsReady();

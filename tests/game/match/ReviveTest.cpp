@@ -34,7 +34,6 @@ class ReviveTest : public SpineTest {
   void SetUp() override {
     SpineTest::SetUp();
     if (HasFatalFailure()) return;
-    VelkMgr::config().simulatedRewardedVideo = true;
     listener = MatchTrace::AddListener([this](const std::string& event, const nlohmann::json& f) {
       if (event == "revive_offer") ++offers;
       if (event == "revive") ++revives;
@@ -332,7 +331,9 @@ INSTANTIATE_TEST_SUITE_P(Exits, ReviveExitTest,
                          ::testing::Values(ExitCase{"Declined", false}, ExitCase{"CountdownRunsOut", false},
                                            ExitCase{"BackDuringCountdown", false}, ExitCase{"VideoFailsToLoad", false},
                                            ExitCase{"SecondTap", true}, ExitCase{"ClosedEarly", false},
-                                           ExitCase{"BackDuringVideo", true}, ExitCase{"FocusLostDuringVideo", true},
+                                           ExitCase{"BackDuringVideo", true},
+                                           ExitCase{"BackDuringVideoAfterCountdown", true},
+                                           ExitCase{"FocusLostDuringVideo", true},
                                            ExitCase{"VideoOutlastsTheCountdown", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -186,20 +186,24 @@ INSTANTIATE_TEST_SUITE_P(Builds, VelkDebugTest,
                                            DebugCase{"ReleaseBuild", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(VelkTest, NoRewardedVideoUnlessTheSimulatedOneIsEnabled) {
+TEST_F(VelkTest, RewardedVideoIsReadyByDefaultAndLoadsAgainAfterEachShow) {
+  VelkMgr::config().loadDelay = 0.5f;
+  EXPECT_FALSE(velk->IsRVReady()) << "nothing before the services are ready";
   MakeReady();
-  EXPECT_FALSE(velk->IsRVReady());
-  auto none = velk->ShowRV();
-  ASSERT_TRUE(none.resolved());
-  EXPECT_FALSE(*none.value());
-
-  VelkMgr::config().simulatedRewardedVideo = true;
+  VelkMgr::config().loadDelay = 0.5f;  // the settings asset set its own value at Setup
   EXPECT_TRUE(velk->IsRVReady());
   auto earned = velk->ShowRV();
   EXPECT_FALSE(earned.resolved());
   Run(1);
   ASSERT_TRUE(earned.resolved());
   EXPECT_TRUE(*earned.value());
+
+  EXPECT_FALSE(velk->IsRVReady()) << "the next video is still loading";
+  auto early = velk->ShowRV();
+  ASSERT_TRUE(early.resolved());
+  EXPECT_FALSE(*early.value());
+  Run(5);  // 0.625 s > the load delay
+  EXPECT_TRUE(velk->IsRVReady());
 
   VelkMgr::config().rewardEarned = false;
   auto skipped = velk->ShowRV();
@@ -209,6 +213,86 @@ TEST_F(VelkTest, NoRewardedVideoUnlessTheSimulatedOneIsEnabled) {
   // A result with nothing pending is dropped.
   velk->HandleRvResult(true);
   EXPECT_FALSE(*skipped.value());
+
+  Run(5);
+  VelkMgr::config().simulatedRewardedVideo = false;
+  EXPECT_FALSE(velk->IsRVReady()) << "switched off, no video is offered";
+  auto none = velk->ShowRV();
+  ASSERT_TRUE(none.resolved());
+  EXPECT_FALSE(*none.value());
+}
+
+TEST_F(VelkTest, NoAdsMakesEveryPlacementNotReady) {
+  struct Case {
+    const char* name;
+    bool config, commandLine;
+  };
+  for (const Case& c : {Case{"configuration", true, false}, Case{"command line", false, true}}) {
+    SCOPED_TRACE(c.name);
+    VelkWrapper::ResetStatics();
+    velk = VelkWrapper::Instance();
+    MakeReady();
+    VelkMgr::config().noAds = c.config;
+    VelkMgr::noAdsFromCommandLine = c.commandLine;
+    EXPECT_FALSE(velk->IsRVReady());
+    EXPECT_FALSE(velk->IsLocationReady(VelkLocation::postLevel));
+    auto rv = velk->ShowRV();
+    auto fail = velk->ShowInterstitialFail();
+    ASSERT_TRUE(rv.resolved());
+    ASSERT_TRUE(fail.resolved());
+    EXPECT_FALSE(*rv.value());
+    EXPECT_FALSE(*fail.value());
+    VelkMgr::noAdsFromCommandLine = false;
+  }
+}
+
+TEST_F(VelkTest, FillRateDecidesHowOftenALoadFindsAnAd) {
+  struct Case {
+    float fillRate;
+    int minReady, maxReady;
+  };
+  // Forty loads of one second each: none filled at 0, all at 1, some of them at one half.
+  for (const Case& c : {Case{0.0f, 0, 0}, Case{0.5f, 8, 32}, Case{1.0f, 40, 40}}) {
+    SCOPED_TRACE(c.fillRate);
+    VelkWrapper::ResetStatics();
+    velk = VelkWrapper::Instance();
+    MakeReady();
+    VelkMgr::config().fillRate = c.fillRate;
+    VelkMgr::config().loadDelay = 1.0f;
+    VelkMgr::config().rewardEarned = true;
+    int ready = 0;
+    VelkMgr::Instance().rewardedLoaded = false;
+    VelkMgr::Instance().LoadAd(true, 0.0f);
+    for (int i = 0; i < 40; ++i) {
+      if (velk->IsRVReady()) {
+        ++ready;
+        VelkMgr::Instance().rewardedLoaded = false;
+        VelkMgr::Instance().LoadAd(true, 1.0f);
+      }
+      Run(8);  // one second
+    }
+    EXPECT_GE(ready, c.minReady);
+    EXPECT_LE(ready, c.maxReady);
+  }
+}
+
+TEST_F(VelkTest, EveryAdRequestImpressionRewardAndCloseIsWritten) {
+  MakeReady();
+  auto rv = velk->ShowRV();
+  Run(1);
+  auto post = velk->ShowInterstitialPostLevel();
+  Run(2);
+  ASSERT_TRUE(rv.resolved());
+  ASSERT_TRUE(post.resolved());
+  std::vector<std::string> seen;
+  for (const nlohmann::json& line : AnalyticsLines())
+    if (line["kind"] == "ad")
+      seen.push_back(line["type"].get<std::string>() + " " + line["placement"].get<std::string>() + " " +
+                     line["action"].get<std::string>());
+  EXPECT_EQ(seen, (std::vector<std::string>{"rewarded rewardedVideo request", "rewarded rewardedVideo impression",
+                                            "rewarded rewardedVideo reward", "rewarded rewardedVideo close",
+                                            "interstitial postLevel request", "interstitial postLevel impression",
+                                            "interstitial postLevel close"}));
 }
 
 TEST_F(VelkTest, AnalyticsAndAttributionLinesAreWrittenAndTraced) {
@@ -377,6 +461,7 @@ TEST_F(VelkOverlayTest, RewardedVideoClosedEarlyEarnsNothing) {
   Run(1);
   ASSERT_TRUE(early.resolved());
   EXPECT_FALSE(*early.value());
+  Run(9);  // the next video loads
 
   auto full = velk->ShowRV();
   Run(10);
@@ -398,6 +483,48 @@ TEST_F(VelkOverlayTest, OverlaySwitchedOffClosesAfterTheAdTime) {
   Run(6);
   ASSERT_TRUE(p.resolved());
   EXPECT_TRUE(*p.value());
+}
+
+TEST_F(VelkOverlayTest, BackKeyIsKeptWhileAnAdShowsAndClosesItOnceAllowed) {
+  MakeReady();
+  auto p = velk->ShowInterstitialFail();
+  Run(1);
+  VelkAdOverlay* o = VelkAdOverlay::Current();
+  ASSERT_NE(o, nullptr);
+  EXPECT_TRUE(velk->HandleBackButton()) << "the ad keeps the key";
+  Run(1);
+  EXPECT_EQ(VelkAdOverlay::Current(), o) << "and stays during its countdown";
+  EXPECT_FALSE(p.resolved());
+  Run(8);
+  ASSERT_TRUE(o->countdownDone());
+  EXPECT_TRUE(velk->HandleBackButton());
+  EXPECT_EQ(VelkAdOverlay::Current(), nullptr) << "after its countdown the key closes it";
+  EXPECT_TRUE(velk->HandleBackButton()) << "a screen asking later in the same frame is told the key was taken";
+  Run(1);
+  ASSERT_TRUE(p.resolved());
+  EXPECT_TRUE(*p.value());
+  EXPECT_FALSE(velk->HandleBackButton()) << "without an ad the key is the game's again";
+}
+
+TEST_F(VelkOverlayTest, VideoStandsStillWhileTheProgramIsInTheBackground) {
+  MakeReady();
+  auto rv = velk->ShowRV();
+  Run(2);
+  VelkAdOverlay* o = VelkAdOverlay::Current();
+  ASSERT_NE(o, nullptr);
+  const float left = o->secondsLeft;
+  engine.SendApplicationFocus(false);
+  Run(40);
+  EXPECT_EQ(VelkAdOverlay::Current(), o);
+  EXPECT_FLOAT_EQ(o->secondsLeft, left);
+  EXPECT_FALSE(rv.resolved());
+  engine.SendApplicationFocus(true);
+  Run(10);
+  ASSERT_TRUE(o->countdownDone());
+  o->Close();
+  Run(1);
+  ASSERT_TRUE(rv.resolved());
+  EXPECT_TRUE(*rv.value()) << "watched to its end, paused or not";
 }
 
 }  // namespace
