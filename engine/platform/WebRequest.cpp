@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <chrono>
 #include <mutex>
 
 #include "engine/core/Log.h"
@@ -19,6 +18,12 @@ size_t Append(char* data, size_t size, size_t n, void* user) {
   return size * n;
 }
 
+/// Progress callback: a non-zero answer aborts the transfer.
+int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* cancel = static_cast<const std::atomic<bool>*>(user);
+  return cancel && cancel->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
 void GlobalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -29,11 +34,17 @@ void GlobalInit() {
 WebRequest::WebRequest() { GlobalInit(); }
 
 WebRequest::~WebRequest() {
-  for (auto& p : requests_)
-    if (p.result.valid()) p.result.wait();
+  for (auto& p : requests_) {
+    p.shared->cancel.store(true);
+    if (!p.worker.joinable()) continue;
+    if (p.shared->finished.load(std::memory_order_acquire))
+      p.worker.join();
+    else
+      p.worker.detach();  // it ends by itself soon (cancelled, and bounded by its time-out in any case)
+  }
 }
 
-WebResponse WebRequest::Fetch(const std::string& url, float timeoutSeconds) {
+WebResponse WebRequest::Fetch(const std::string& url, float timeoutSeconds, const std::atomic<bool>* cancel) {
   WebResponse r;
   if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
     r.error = "only http and https addresses are supported";
@@ -51,6 +62,9 @@ WebResponse WebRequest::Fetch(const std::string& url, float timeoutSeconds) {
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM-based time-outs
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, cancel);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -65,7 +79,7 @@ WebResponse WebRequest::Fetch(const std::string& url, float timeoutSeconds) {
     r.ok = r.status >= 200 && r.status < 300;
     if (!r.ok) r.error = "HTTP status " + std::to_string(r.status);
   } else {
-    r.error = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+    r.error = rc == CURLE_ABORTED_BY_CALLBACK ? "cancelled" : (errbuf[0] ? errbuf : curl_easy_strerror(rc));
     r.body.clear();
   }
   curl_easy_cleanup(curl);
@@ -73,7 +87,14 @@ WebResponse WebRequest::Fetch(const std::string& url, float timeoutSeconds) {
 }
 
 void WebRequest::Get(const std::string& url, float timeoutSeconds, Done done) {
-  requests_.push_back(Pending{std::async(std::launch::async, Fetch, url, timeoutSeconds), std::move(done)});
+  auto shared = std::make_shared<Shared>();
+  running_.fetch_add(1);
+  std::thread worker([shared, url, timeoutSeconds] {
+    shared->result = Fetch(url, timeoutSeconds, &shared->cancel);
+    shared->finished.store(true, std::memory_order_release);
+    running_.fetch_sub(1);
+  });
+  requests_.push_back(Pending{std::move(worker), std::move(shared), std::move(done)});
 }
 
 WebRequest& WebRequest::Of(Engine& engine) {
@@ -89,7 +110,8 @@ void WebRequest::PostUpdate() {
   if (requests_.empty()) return;
   std::vector<Pending> ready;
   for (size_t i = 0; i < requests_.size();) {
-    if (requests_[i].result.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    if (requests_[i].shared->finished.load(std::memory_order_acquire)) {
+      requests_[i].worker.join();
       ready.push_back(std::move(requests_[i]));
       requests_.erase(requests_.begin() + static_cast<long>(i));
     } else {
@@ -98,8 +120,7 @@ void WebRequest::PostUpdate() {
   }
   // Handlers may start new requests; they were moved out first.
   for (auto& p : ready) {
-    WebResponse r = p.result.get();
-    if (!r.ok) log::Debug("WebRequest failed: {}", r.error);
+    const WebResponse& r = p.shared->result;
     if (!p.done) continue;
     try {
       p.done(r);

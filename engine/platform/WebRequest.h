@@ -1,9 +1,12 @@
 #pragma once
-/// A small HTTP GET on libcurl: runs on a worker thread, completes on the main thread during a frame.
+/// A small HTTP GET on libcurl: runs on a worker thread, completes on the main thread during a frame. Nothing
+/// ever waits for a worker: a request still running when the system goes away is cancelled and left to end on
+/// its own, so quitting or leaving a scene is never held up by the network.
+#include <atomic>
 #include <functional>
-#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -23,7 +26,8 @@ class WebRequest : public EngineSystem {
  public:
   using Done = std::function<void(const WebResponse&)>;
   WebRequest();
-  /// Waits for requests still running (each is bounded by its time-out); their handlers are not called.
+  /// Cancels the requests still running without waiting for them (finished workers are joined); their
+  /// handlers are not called.
   ~WebRequest() override;
 
   /// Starts a GET of `url` (http or https only); `done` runs in a later frame, after the components' Update.
@@ -36,15 +40,27 @@ class WebRequest : public EngineSystem {
   size_t pending() const { return requests_.size(); }
   void PostUpdate() override;
 
-  /// Runs a GET on the calling thread (what the worker does).
-  static WebResponse Fetch(const std::string& url, float timeoutSeconds);
+  /// Runs a GET on the calling thread (what the worker does); it stops early, failing with "cancelled", once
+  /// `cancel` is set. The time-out bounds the whole transfer, name resolution and connection included.
+  static WebResponse Fetch(const std::string& url, float timeoutSeconds, const std::atomic<bool>* cancel = nullptr);
+
+  /// Worker threads of every engine still running (cancelled ones included), for tests.
+  static int RunningWorkers() { return running_.load(); }
 
  private:
+  /// What a worker shares with the system; the worker keeps it alive when the system goes first.
+  struct Shared {
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> finished{false};
+    WebResponse result;
+  };
   struct Pending {
-    std::future<WebResponse> result;
+    std::thread worker;
+    std::shared_ptr<Shared> shared;
     Done done;
   };
   std::vector<Pending> requests_;
+  static inline std::atomic<int> running_{0};
 };
 
 }  // namespace eng

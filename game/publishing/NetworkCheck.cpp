@@ -45,6 +45,14 @@ eng::Routine NetworkCheck::CheckConnection() {
 void NetworkCheck::OnProbeDone(bool done, size_t bytesReceived) {
   isConnected = done && bytesReceived > 0;
   ++probes_;
+  // A missing network is told once when it goes, and once when it comes back, not at every probe.
+  if (!isConnected && !offlineReported_) {
+    eng::log::Warn("Network Check: no internet connection");
+    offlineReported_ = true;
+  } else if (isConnected && offlineReported_) {
+    eng::log::Info("Network Check: connected again");
+    offlineReported_ = false;
+  }
 }
 
 bool NetworkCheck::IsNoConnectionPopupActive() const { return NoInternetHUD::isNoInternetActive; }

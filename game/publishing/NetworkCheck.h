@@ -26,7 +26,8 @@ class NetworkCheck : public eng::Component {
   bool IsNoConnectionPopupActive() const;
   void ShowNoInternetConnectionMessage();
 
-  /// Applies a finished probe: connected when the request is done and at least one byte arrived.
+  /// Applies a finished probe: connected when the request is done and at least one byte arrived. Going offline
+  /// is logged once, and so is coming back.
   void OnProbeDone(bool done, size_t bytesReceived);
   /// Probes completed so far.
   int probes() const { return probes_; }
@@ -34,6 +35,7 @@ class NetworkCheck : public eng::Component {
  private:
   eng::Routine CheckConnection();
   int probes_ = 0;
+  bool offlineReported_ = false;
 };
 
 /// The popup shown when the game needs the network and has none.

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -153,4 +154,42 @@ TEST(WebRequest, RefusedAndUnsupportedAddressesFail) {
   ASSERT_TRUE(ftp.response);
   EXPECT_FALSE(ftp.response->ok);
   EXPECT_NE(ftp.response->error.find("http"), std::string::npos);
+}
+
+TEST(WebRequest, GoingAwayDuringARequestCancelsItWithoutWaiting) {
+  TinyServer server("", /*stall=*/true);
+  const int before = WebRequest::RunningWorkers();
+  bool called = false;
+  auto e = std::make_unique<Engine>();
+  WebRequest::Of(*e).Get(server.url(), 10.0f, [&called](const WebResponse&) { called = true; });
+  for (int i = 0; i < 10; ++i) {
+    e->Frame(1.0f / 60);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(WebRequest::RunningWorkers(), before + 1) << "the request is still waiting on the server";
+  const auto start = std::chrono::steady_clock::now();
+  e.reset();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 0.3) << "the engine went away without waiting for the request";
+  EXPECT_FALSE(called) << "no handler after the system is gone";
+  // The cancelled worker ends long before its 10 s time-out.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (WebRequest::RunningWorkers() > before && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(WebRequest::RunningWorkers(), before);
+}
+
+TEST(WebRequest, CancelledFetchStopsEarly) {
+  TinyServer server("", /*stall=*/true);
+  std::atomic<bool> cancel{false};
+  std::thread stopper([&cancel] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    cancel = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  WebResponse r = WebRequest::Fetch(server.url(), 10.0f, &cancel);
+  stopper.join();
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "cancelled");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }

@@ -1,15 +1,23 @@
 // The publishing facade over the local services: readiness as a promise that resolves once, rewarded videos
 // and placements that always resolve, the debug switch, analytics lines in the data folder, the back key and the
 // connectivity probe.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "../audio/AudioTestSupport.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/platform/WebRequest.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/core/MatchTrace.h"
@@ -361,6 +369,53 @@ TEST_F(VelkTest, ProbeMarksOfflineAfterAnEmptyAnswerAndOnlineAfterData) {
   nc->OnProbeDone(true, 1);
   EXPECT_TRUE(nc->HasInternetConnection());
   EXPECT_EQ(nc->probes(), 4);
+}
+
+TEST_F(VelkTest, AMissingNetworkIsReportedOnceNotAtEveryProbe) {
+  std::vector<std::string> warnings;
+  const int id = eng::log::AddListener(eng::log::Level::Info, [&](eng::log::Level, const std::string& line) {
+    if (line.find("Network Check: ") != std::string::npos) warnings.push_back(line);
+  });
+  NetworkCheck* nc = velk->networkCheck.get();
+  for (int i = 0; i < 5; ++i) nc->OnProbeDone(false, 0);
+  nc->OnProbeDone(true, 10);
+  nc->OnProbeDone(true, 10);
+  nc->OnProbeDone(true, 0);
+  eng::log::RemoveListener(id);
+  ASSERT_EQ(warnings.size(), 3u);
+  EXPECT_NE(warnings[0].find("no internet connection"), std::string::npos);
+  EXPECT_NE(warnings[1].find("connected again"), std::string::npos);
+  EXPECT_NE(warnings[2].find("no internet connection"), std::string::npos);
+}
+
+TEST_F(VelkTest, QuittingDuringAProbeDoesNotWaitForIt) {
+  // An address that takes the connection and never answers: the probe hangs there until its time-out.
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ASSERT_EQ(listen(fd, 4), 0);
+  const std::string oldAddress = NetworkCheck::probeAddress;
+  NetworkCheck::probeAddress = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/";
+  NetworkCheck::probeWhenHeadless = true;
+
+  auto run = std::make_unique<eng::Engine>();
+  VelkWrapper::ResetStatics();
+  VelkWrapper::Instance();
+  for (int i = 0; i < 5; ++i) run->Frame(kDt);
+  EXPECT_EQ(eng::WebRequest::Of(*run).pending(), 1u) << "the probe is in flight";
+  const auto start = std::chrono::steady_clock::now();
+  run.reset();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 0.3) << "quitting waited for the probe";
+
+  NetworkCheck::probeAddress = oldAddress;
+  NetworkCheck::probeWhenHeadless = false;
+  VelkWrapper::ResetStatics();
+  close(fd);
 }
 
 TEST_F(VelkTest, MoreAppsOfflineShowsTheNoInternetPopup) {
