@@ -253,6 +253,10 @@ eng::Button* AutoPlayer::LobbyControl() {
   return b;
 }
 
+eng::Button* AutoPlayer::ReviveOfferControl(bool accept) {
+  return accept ? FindPressable({"revivebtn"}) : FindPressable({"nothanksbtn"});
+}
+
 eng::Button* AutoPlayer::ResultsControl() {
   GManager* gm = GManager::Instance.get();
   eng::Button* b = gm && gm->matchCanvas ? gm->matchCanvas->ContinueBtn() : nullptr;
@@ -427,12 +431,15 @@ void AutoPlayer::BeginFrame() {
     Steer(*player);
     return;
   }
-  if (GameLogic::gameRunning && player) return;  // not moving yet (or any more): keep the finger as it is
+  if (GameLogic::gameRunning && player && !(state && state->isDisabled))
+    return;  // not moving yet (or any more): keep the finger as it is
   LiftFinger();
   // One search of the scene per interval, whether or not it finds a control to press.
   if (real - lastPress_ < pressInterval) return;
   lastPress_ = real;
-  eng::Button* b = LobbyControl();
+  eng::Button* b = ReviveOfferControl(acceptRevive);
+  if (!b && GameLogic::gameRunning && player) return;  // down, and no offer (yet): wait
+  if (!b) b = LobbyControl();
   if (!b) b = ResultsControl();
   if (!b) b = FindPressable(pressNames);
   if (b) input_script::ClickWidget(*b->gameObject());

@@ -1,8 +1,8 @@
 #pragma once
 /// The autoplay driver: plays the local character with a synthetic finger on the joystick (the same input a
 /// person gives, so the joystick publishes its PlayerInput messages and steers the locomotion as usual), and
-/// presses the screens' controls: play in the lobby, continue on the results. It counts finished matches and
-/// asks the engine to quit after the requested number.
+/// presses the screens' controls: play in the lobby, revive (or decline) on the revive offer, continue on the
+/// results. It counts finished matches and asks the engine to quit after the requested number.
 #include <functional>
 #include <optional>
 #include <string>
@@ -54,6 +54,8 @@ class AutoPlayer : public eng::EngineSystem {
 
   int matchesFinished() const { return matchesFinished_; }
   bool driving() const { return drive_; }
+  /// Accept the revive offer after a loss (false: decline it).
+  bool acceptRevive = true;
   /// Seconds (unscaled) between two searches for a screen control to press.
   float pressInterval = 0.75f;
   /// Seconds (game time) between two steering decisions.
@@ -88,6 +90,8 @@ class AutoPlayer : public eng::EngineSystem {
   static eng::Button* LobbyControl();
   /// The results' continue control when it can be pressed; nullptr otherwise.
   static eng::Button* ResultsControl();
+  /// The revive offer's revive control (`accept`) or its decline control, when the offer shows; else nullptr.
+  static eng::Button* ReviveOfferControl(bool accept);
   /// The match's joystick when it is shown; nullptr otherwise.
   static OnscreenJoyStick* Joystick();
 
@@ -113,7 +117,7 @@ class AutoPlayer : public eng::EngineSystem {
   double lastSwing_ = -1e9;
   double holdStart_ = 0;
   double lastProgress_ = 0;  // game time of the last death, or of the start of steering
-  double lastSteer_ = -1e9;   // game time of the last steering frame
+  double lastSteer_ = -1e9;  // game time of the last steering frame
   int patience_ = 0;         // 0 careful, 1 reckless, 2 giving up (logged once per change)
   eng::Vec3 stallPos_{0};
   double stallSince_ = 0;

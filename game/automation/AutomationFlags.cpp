@@ -40,7 +40,10 @@ class AutomationSession : public eng::EngineSystem {
         return eng::kExitContent;
       }
     }
-    if (opts_.autoplay || opts_.matches > 0) autoplay_ = std::make_unique<AutoPlayer>(opts_.autoplay, opts_.matches);
+    if (opts_.autoplay || opts_.matches > 0) {
+      autoplay_ = std::make_unique<AutoPlayer>(opts_.autoplay, opts_.matches);
+      autoplay_->acceptRevive = !opts_.declineRevive;
+    }
     return 0;
   }
 
@@ -129,6 +132,8 @@ void RegisterAutomationFlags() {
     cli.add_option("--script", o.scriptPath, "Play the timed inputs of the JSON list in FILE")
         ->check(CLI::ExistingFile);
     cli.add_flag("--autoplay", o.autoplay, "An AI plays the local character and presses the screens' controls");
+    cli.add_flag("--autoplay-decline-revive", o.declineRevive,
+                 "With --autoplay: decline the revive offer after a loss (it is accepted otherwise)");
     cli.add_option("--matches", o.matches, "Quit after N matches have ended")->check(CLI::PositiveNumber);
     CLI::Option* level =
         cli.add_option("--level", o.level, "Start at regular level N (the tutorial counted as cleared)")

@@ -11,13 +11,14 @@ class Engine;
 
 /// What the automation flags asked for (filled when the command line is parsed).
 struct AutomationOptions {
-  std::string tracePath;   // --trace FILE: JSON lines of match events
-  std::string scriptPath;  // --script FILE: timed inputs
-  bool autoplay = false;   // --autoplay: an AI drives the local player and presses the screens' controls
-  int matches = 0;         // --matches N: quit after N matches ended (0: no limit)
-  int level = 0;           // --level N: start at regular level N (1-based; 0: keep the stored progress)
-  bool tutorial = false;   // --tutorial: start from a fresh tutorial
-  bool arena = false;      // --arena: the first game scene plays an arena match at once, tutorial cleared
+  std::string tracePath;       // --trace FILE: JSON lines of match events
+  std::string scriptPath;      // --script FILE: timed inputs
+  bool autoplay = false;       // --autoplay: an AI drives the local player and presses the screens' controls
+  int matches = 0;             // --matches N: quit after N matches ended (0: no limit)
+  int level = 0;               // --level N: start at regular level N (1-based; 0: keep the stored progress)
+  bool tutorial = false;       // --tutorial: start from a fresh tutorial
+  bool arena = false;          // --arena: the first game scene plays an arena match at once, tutorial cleared
+  bool declineRevive = false;  // --autoplay-decline-revive: the driver declines the revive offer after a loss
 
   /// True when any flag asks for something.
   bool any() const {
@@ -30,7 +31,8 @@ struct AutomationOptions {
 /// The options of this process (written by the flag callbacks, read by StartAutomation).
 AutomationOptions& Automation();
 
-/// Registers --trace, --script, --autoplay, --matches, --level, --tutorial and --arena with the platform's
+/// Registers --trace, --script, --autoplay, --autoplay-decline-revive, --matches, --level, --tutorial and --arena
+/// with the platform's
 /// command line (eng::RegisterFlags); call once before the command line is built.
 void RegisterAutomationFlags();
 

@@ -11,7 +11,9 @@
 #include "engine/core/Log.h"
 #include "game/automation/AutoPlayer.h"
 #include "game/automation/AutomationFlags.h"
+#include "game/characters/PlayerState.h"
 #include "game/core/GameEvents.h"
+#include "game/core/GameLogic.h"
 #include "game/core/MatchTrace.h"
 #include "game/publishing/VelkServices.h"
 
@@ -95,6 +97,35 @@ TEST_F(AutoPlayMatchTest, WhenNothingHappensForLongTheDriverEndsTheMatchByWalkin
   EXPECT_TRUE(cause == "Fall" || cause == "Drowned") << "the driver walked off the stage or into the pond: " << cause;
   EXPECT_LT(took, 10.0) << "the stage is about 20 units across: a few seconds of walking and falling";
 }
+
+class AutoPlayReviveTest : public AutoPlayMatchTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AutoPlayReviveTest, TheDriverAcceptsTheReviveOfferUnlessToldToDecline) {
+  const bool decline = GetParam();
+  AutomationOptions opts;
+  opts.autoplay = true;
+  opts.matches = 1;
+  opts.level = 2;
+  opts.declineRevive = decline;
+  ASSERT_EQ(StartAutomation(engine, opts), 0);
+  ASSERT_TRUE(BootToLobby());
+  ASSERT_TRUE(RunUntil([] { return GameLogic::gameRunning; }, 60.0));
+  GManager::Instance->LocalPlayer()->DisablePlayer(DeathCause::Trap, TrapTypes::Smash);
+  ASSERT_TRUE(RunUntil([&] { return Count("revive") + Count("match_end") > 0; }, 30.0));
+  EXPECT_EQ(Count("revive_offer"), 1);
+  EXPECT_EQ(Count("revive"), decline ? 0 : 1);
+  EXPECT_EQ(Count("match_end"), decline ? 1 : 0);
+  if (!decline) {
+    PlayerState* p = GManager::Instance->LocalPlayer();
+    ASSERT_NE(p, nullptr);
+    const eng::Vec3 from = p->transform()->position();
+    RunUntil([&] { return glm::distance(p->transform()->position(), from) > 1.0f; }, 10.0);
+    EXPECT_GT(glm::distance(p->transform()->position(), from), 1.0f) << "the driver plays the revived character";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Offer, AutoPlayReviveTest, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Declining" : "Accepting"); });
 
 TEST_F(AutoPlayMatchTest, WithoutAutoplayNobodyPressesPlayAndTheRunWaitsInTheLobby) {
   AutomationOptions opts;
