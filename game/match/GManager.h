@@ -294,6 +294,11 @@ class GManager : public MatchServices {
   void ShowRewardedAd();
   /// Puts the local player back on a spawn point with its size, hit power, growth and kill count.
   void RevivePlayer();
+  /// The placement of a bot that died; while the local player is down it is held until the player is either
+  /// revived (the bot places above it) or out for good (below it).
+  void PlaceBotDeath(PlayerState* victim, bool playerOut);
+  /// Gives the held placements as the player's fate decided.
+  void SettleHeldPlacements(bool revived);
   void ToggleRVButton(bool value) { canClickRVButton = value; }
   void ReviveButtonClicked(bool value) { reviveBtnClicked = value; }
   /// The local player cannot be hit for 4 s of scaled time (still not after it while flying the helicopter).
@@ -329,4 +334,11 @@ class GManager : public MatchServices {
   eng::Subscription pauseSub_;
   eng::Subscription killsTxtSub_;
   std::vector<eng::RoutineHandle> pendingTimers_;
+  /// Bots that died while the local player was down: their place if it stays out, and if it comes back.
+  struct HeldPlacement {
+    eng::Ref<PlayerState> bot;
+    int ifOut = 0;
+    int ifIn = 0;
+  };
+  std::vector<HeldPlacement> heldPlacements_;
 };

@@ -117,7 +117,7 @@ eng::Routine GManager::OnPlayerDeathHelper(GameEvents::PlayerDeath evnt) {
   // match (its loss being shown) is no longer one of them, so every place is given once.
   PlayerState* local = LocalPlayer();
   const bool playerOut = local && local->isDisabled;
-  AddPlacement(victim, GameLogic::remainingPlayer - (playerOut ? 1 : 0), false);
+  PlaceBotDeath(victim, playerOut);
   GameLogic::remainingPlayer -= 1;
   const int remaining = GameLogic::remainingPlayer;
   MatchTrace::Emit("death", {{"victim", TraceName(victim)},
@@ -190,6 +190,7 @@ eng::Routine GManager::LoseCameraEndSequence(DeathCause deathCause) {
 void GManager::ContinueToGameEnd(bool win, DeathCause deathCause) {
   (void)win;
   if (reviveBtnClicked) return;
+  SettleHeldPlacements(false);
   for (PlayerState* p : GameLogic::currentPlayers.Players())
     if (p->IsBot() && !p->isDisabled && p->playerFlag) p->playerFlag->gameObject()->SetActive(false);
   // The local player's placement is the number of characters still in, itself included.

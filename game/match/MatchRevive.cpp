@@ -101,6 +101,22 @@ void GManager::ShowRewardedAd() {
   });
 }
 
+void GManager::PlaceBotDeath(PlayerState* victim, bool playerOut) {
+  const int remaining = GameLogic::remainingPlayer;
+  if (!playerOut || matchEnded) {
+    AddPlacement(victim, remaining - (playerOut ? 1 : 0), false);
+    return;
+  }
+  heldPlacements_.push_back({eng::Ref<PlayerState>(victim), remaining - 1, remaining});
+}
+
+void GManager::SettleHeldPlacements(bool revived) {
+  std::vector<HeldPlacement> held = std::move(heldPlacements_);
+  heldPlacements_.clear();
+  for (const HeldPlacement& h : held)
+    if (PlayerState* bot = h.bot.get()) AddPlacement(bot, revived ? h.ifIn : h.ifOut, false);
+}
+
 void GManager::RevivePlayer() {
   StageReferences* refs = stageController ? stageController->StageRefs() : nullptr;
   PlayerState* old = Player.get();
@@ -191,6 +207,9 @@ void GManager::RevivePlayer() {
   OnMissionStart.Raise(missionName, usedRevive);
   sendMissionFailed = false;
   playerPlacement = -1;
+
+  // Bots that died while the player was down place above it after all.
+  SettleHeldPlacements(true);
 
   // 10. A short protection; the old character goes.
   StartRoutine(DisableHit());

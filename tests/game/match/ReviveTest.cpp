@@ -3,6 +3,8 @@
 // tapped twice or sent to the background) ends in exactly one of a revive or a loss.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +41,7 @@ class ReviveTest : public SpineTest {
       if (event == "revive") ++revives;
       if (event == "match_end" && !f.value("win", false)) ++losses;
       if (event == "match_end" && f.value("win", false)) ++wins;
+      if (event == "placement") places[f.value("name", "")].push_back(f.value("place", 0));
     });
   }
   void TearDown() override {
@@ -97,6 +100,7 @@ class ReviveTest : public SpineTest {
   int listener = -1;
   int offers = 0, revives = 0, losses = 0, wins = 0;
   std::vector<std::string> starts;
+  std::map<std::string, std::vector<int>> places;
   std::vector<bool> failedWithRv;
   eng::CompositeSubscription missionSubs;
 };
@@ -252,6 +256,58 @@ TEST_F(ReviveTest, TheLastBotDyingWhileThePlayerIsDownMakesTheReviveAWin) {
   EXPECT_EQ(wins, 1);
   EXPECT_EQ(losses, 0);
 }
+
+class RevivePlacementTest : public ReviveTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RevivePlacementTest, EveryPlaceIsGivenOnceWhetherOrNotThePlayerComesBack) {
+  const bool revive = GetParam();
+  GManager* gm = StartRunningMatch();
+  ASSERT_NE(gm, nullptr);
+  const int characters = GameLogic::remainingPlayer;
+  KillPlayer(gm);
+  // A bot dies while the player is down.
+  PlayerState* early = nullptr;
+  for (PlayerState* p : GameLogic::currentPlayers.Players())
+    if (p->IsBot() && !p->isDisabled) early = p;
+  ASSERT_NE(early, nullptr);
+  const std::string earlyName = early->gameObject()->name();
+  early->DisablePlayer(DeathCause::Trap, TrapTypes::Smash);
+  ASSERT_TRUE(WaitForOffer(gm));
+  if (revive) {
+    gm->reviveView->reviveBtn->onClick.Raise();
+    ASSERT_TRUE(RunUntil([this] { return revives > 0; }, 5.0));
+    // The others fall one by one; the revived player wins.
+    for (PlayerState* p : GameLogic::currentPlayers.Players())
+      if (p->IsBot() && !p->isDisabled) {
+        p->DisablePlayer(DeathCause::Trap, TrapTypes::Smash);
+        engine.Frame(kDt);
+        engine.Frame(kDt);
+      }
+  } else {
+    gm->reviveView->continueBtn->onClick.Raise();
+  }
+  ASSERT_TRUE(RunUntil([gm] { return gm->matchEnded; }, 10.0));
+  for (int i = 0; i < static_cast<int>(3.0 / kDt); ++i) engine.Frame(kDt);  // the final places
+  std::vector<int> all;
+  for (const auto& [name, given] : places) {
+    EXPECT_EQ(given.size(), 1u) << name << " is placed once";
+    all.insert(all.end(), given.begin(), given.end());
+  }
+  std::sort(all.begin(), all.end());
+  std::vector<int> expected;
+  for (int i = 1; i <= characters; ++i) expected.push_back(i);
+  EXPECT_EQ(all, expected);
+  ASSERT_EQ(places[earlyName].size(), 1u);
+  // Out for good, the player places below the bot that died after it; back in, above it.
+  const int playerPlace = places[GameLogic::localPlayer].empty() ? -1 : places[GameLogic::localPlayer][0];
+  if (revive)
+    EXPECT_EQ(playerPlace, 1);
+  else
+    EXPECT_GT(playerPlace, places[earlyName][0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fates, RevivePlacementTest, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Revived" : "Declined"); });
 
 // Each way of leaving the offer, and whether it ends in a revive (else a loss).
 struct ExitCase {
