@@ -6,34 +6,19 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/TextureGen.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "game/helpers/BootWidgets.h"
 #include "game/publishing/VelkServices.h"
 
-namespace {
-
-eng::GameObject* Box(const char* name, eng::Transform* parent, eng::Vec2 anchor, eng::Vec2 pos, eng::Vec2 size) {
-  eng::GameObject* g = eng::GameObject::Create(name, parent);
-  g->AddComponent<eng::RectTransform>()->Set(anchor, eng::Vec2(0.5f), pos, size);
-  return g;
-}
-
-eng::Text* Label(eng::GameObject* g, const std::string& s, float size) {
-  auto* t = g->AddComponent<eng::Text>();
-  t->text = s;
-  t->fontSize = size;
-  t->color = eng::Color(1, 1, 1, 1);
-  t->alignment = eng::TextAnchor::MiddleCenter;
-  t->raycastTarget = false;
-  return t;
-}
-
-}  // namespace
-
 VelkAdOverlay* VelkAdOverlay::Open(bool rewarded, float seconds, std::function<void(bool)> done) {
+  using eng::Color;
+  using eng::Vec2;
   if (VelkAdOverlay* old = current_.get()) old->Close();
   eng::Engine& engine = eng::Engine::Get();
   eng::GameObject* root = engine.CreateObject("VelkAdOverlay");
@@ -41,28 +26,53 @@ VelkAdOverlay* VelkAdOverlay::Open(bool rewarded, float seconds, std::function<v
   root->SetActive(false);
   auto* canvas = root->AddComponent<eng::Canvas>();
   canvas->sortingOrder = 10000;
+  canvas->referenceResolution = Vec2(720, 1280);
+  canvas->matchWidthOrHeight = 0.5f;
   root->AddComponent<eng::RectTransform>()->Stretch();
   // The backdrop takes every touch, so nothing under the ad reacts.
-  eng::GameObject* back = eng::GameObject::Create("Backdrop", root->transform());
-  back->AddComponent<eng::RectTransform>()->Stretch();
-  back->AddComponent<eng::Image>()->color = eng::Color(0.08f, 0.06f, 0.16f, 0.94f);
-  Label(Box("Title", root->transform(), eng::Vec2(0.5f, 0.6f), eng::Vec2(0), eng::Vec2(640, 120)),
-        rewarded ? "Rewarded video" : "Advertisement", 64);
-  eng::Text* count =
-      Label(Box("Countdown", root->transform(), eng::Vec2(0.5f, 0.5f), eng::Vec2(0), eng::Vec2(640, 100)), "", 44);
-  eng::GameObject* closeGo =
-      Box("Close", root->transform(), eng::Vec2(1.0f, 1.0f), eng::Vec2(-70, -70), eng::Vec2(100, 100));
-  closeGo->AddComponent<eng::Image>()->color = eng::Color(1, 1, 1, 0.25f);
-  auto* button = closeGo->AddComponent<eng::Button>();
-  Label(Box("X", closeGo->transform(), eng::Vec2(0.5f), eng::Vec2(0), eng::Vec2(100, 100)), "X", 56);
+  widgets::AddPanel(widgets::FullRect("Backdrop", root->transform()), Color(0.07f, 0.05f, 0.14f, 0.96f), 0);
+
+  // The card of the simulated ad: what it is, a picture standing in for the video, the time left and its bar.
+  eng::GameObject* card = widgets::Rect("Card", root->transform(), Vec2(0.5f), Vec2(0, 0), Vec2(560, 620));
+  widgets::AddPanel(card, rewarded ? Color(0.16f, 0.42f, 0.86f) : Color(0.86f, 0.36f, 0.22f), 44);
+  eng::Transform* c = card->transform();
+  widgets::AddText(widgets::Rect("Title", c, Vec2(0.5f, 1), Vec2(0, -70), Vec2(520, 90)),
+                   rewarded ? "Rewarded video" : "Advertisement", 54, Color(1, 1, 1))
+      ->raycastTarget = false;
+  eng::GameObject* disc = widgets::Rect("Picture", c, Vec2(0.5f), Vec2(0, 30), Vec2(250, 250));
+  auto* discImg = disc->AddComponent<eng::Image>();
+  discImg->sprite = eng::Sprite::Create(eng::textures::Disc(256));
+  discImg->color = Color(1, 1, 1, 0.9f);
+  discImg->raycastTarget = false;
+  widgets::AddText(widgets::Rect("Play", disc->transform(), Vec2(0.5f), Vec2(8, 0), Vec2(200, 200)), ">", 150,
+                   rewarded ? Color(0.16f, 0.42f, 0.86f) : Color(0.86f, 0.36f, 0.22f))
+      ->raycastTarget = false;
+  eng::Text* count = widgets::AddText(widgets::Rect("Countdown", c, Vec2(0.5f, 0), Vec2(0, 130), Vec2(520, 70)), "", 42,
+                                      Color(1, 1, 1));
+  count->raycastTarget = false;
+  eng::GameObject* bar = widgets::Rect("Progress", c, Vec2(0.5f, 0), Vec2(0, 65), Vec2(440, 22));
+  widgets::AddPanel(bar, Color(1, 1, 1, 0.3f), 10)->raycastTarget = false;
+  eng::GameObject* fillObj = widgets::Rect("Fill", bar->transform(), Vec2(0.5f), Vec2(0), Vec2(440, 22));
+  eng::Image* fill = widgets::AddPanel(fillObj, Color(1, 1, 1, 0.95f), 0);
+  fill->type = eng::ImageType::Filled;
+  fill->fillMethod = eng::ui::FillMethod::Horizontal;
+  fill->fillAmount = 0.0f;
+  fill->raycastTarget = false;
+
+  // The close control, top right: "Skip" while a rewarded video plays (it earns nothing), "X" once allowed.
+  widgets::LabelledButton close = widgets::AddButton("Close", root->transform(), Vec2(1.0f, 1.0f), Vec2(-95, -70),
+                                                     Vec2(150, 84), "X", Color(1, 1, 1, 0.22f), 44);
 
   auto* o = root->AddComponent<VelkAdOverlay>();
   o->rewarded = rewarded;
   o->secondsLeft = seconds;
+  o->totalSeconds_ = seconds;
   o->countdownText = count;
-  o->closeButton = button;
+  o->closeButton = close.button;
+  o->closeLabel = close.label;
+  o->progressFill = fill;
   o->done_ = std::move(done);
-  button->onClick.Add([o] { o->Close(); });
+  close.button->onClick.Add([o] { o->Close(); });
   current_ = o;
   root->SetActive(true);
   o->Refresh();
@@ -112,8 +122,11 @@ void VelkAdOverlay::Refresh() {
     else
       t->text = rewarded ? "Reward earned" : "Tap X to continue";
   }
+  if (eng::Image* fill = progressFill.get())
+    fill->fillAmount = totalSeconds_ > 0 ? 1.0f - secondsLeft / totalSeconds_ : 1.0f;
   // An interstitial can be closed once its countdown is over; a rewarded video at any time (earning nothing).
   if (eng::Button* b = closeButton.get()) b->gameObject()->SetActive(rewarded || countdownDone());
+  if (eng::Text* label = closeLabel.get()) label->text = countdownDone() ? "X" : "Skip";
 }
 
 void VelkAdOverlay::Close() {

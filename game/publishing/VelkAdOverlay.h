@@ -8,8 +8,9 @@
 #include "engine/core/Ref.h"
 
 namespace eng {
-class Text;
 class Button;
+class Image;
+class Text;
 }  // namespace eng
 
 class VelkAdOverlay : public eng::Component {
@@ -28,6 +29,10 @@ class VelkAdOverlay : public eng::Component {
   float secondsLeft = 0;
   eng::Ref<eng::Text> countdownText;
   eng::Ref<eng::Button> closeButton;
+  /// The close control's label: "Skip" before the end of the countdown, "X" after it.
+  eng::Ref<eng::Text> closeLabel;
+  /// The bar filling up as the ad plays.
+  eng::Ref<eng::Image> progressFill;
 
   void Update() override;
   void OnDestroy() override;
@@ -44,6 +49,7 @@ class VelkAdOverlay : public eng::Component {
   void Refresh();
   std::function<void(bool)> done_;
   float linger_ = kLinger;
+  float totalSeconds_ = 0;
   bool closed_ = false;
   bool paused_ = false;
   static inline eng::Ref<VelkAdOverlay> current_;

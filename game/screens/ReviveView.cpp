@@ -77,21 +77,21 @@ ReviveView* BuildReviveView(eng::Transform* canvas) {
   widgets::AddPanel(root, Color(0.05f, 0.04f, 0.12f, 0.6f), 0);
   auto* view = root->AddComponent<ReviveView>();
 
-  eng::GameObject* card = widgets::Rect("Card", root->transform(), Vec2(0.5f), Vec2(0, 60), Vec2(600, 720));
+  eng::GameObject* card = widgets::Rect("Card", root->transform(), Vec2(0.5f), Vec2(0, 0), Vec2(580, 650));
   widgets::AddPanel(card, Color(1, 1, 1, 0.97f), 48);
   eng::Transform* c = card->transform();
-  widgets::AddText(widgets::Rect("Title", c, Vec2(0.5f, 1), Vec2(0, -90), Vec2(560, 100)), "Second chance?", 60,
+  widgets::AddText(widgets::Rect("Title", c, Vec2(0.5f, 1), Vec2(0, -62), Vec2(540, 90)), "Second chance?", 58,
                    Color(0.18f, 0.15f, 0.32f));
-  widgets::AddText(widgets::Rect("Hint", c, Vec2(0.5f, 1), Vec2(0, -165), Vec2(560, 60)),
-                   "Watch a video to keep your size and kills", 30, Color(0.35f, 0.33f, 0.45f));
+  widgets::AddText(widgets::Rect("Hint", c, Vec2(0.5f, 1), Vec2(0, -122), Vec2(540, 44)),
+                   "Watch a video to play on as you were", 30, Color(0.35f, 0.33f, 0.45f));
 
   // The countdown: a ring that empties clockwise around the number.
-  eng::GameObject* ring = widgets::Rect("CountdownRing", c, Vec2(0.5f), Vec2(0, 40), Vec2(250, 250));
+  eng::GameObject* ring = widgets::Rect("CountdownRing", c, Vec2(0.5f), Vec2(0, 55), Vec2(220, 220));
   auto* track = ring->AddComponent<eng::Image>();
   track->sprite = eng::Sprite::Create(eng::textures::Disc(256, 30));
   track->color = Color(0.88f, 0.87f, 0.93f);
   track->raycastTarget = false;
-  eng::GameObject* fillObj = widgets::Rect("CountdownFill", ring->transform(), Vec2(0.5f), Vec2(0), Vec2(250, 250));
+  eng::GameObject* fillObj = widgets::Rect("CountdownFill", ring->transform(), Vec2(0.5f), Vec2(0), Vec2(220, 220));
   auto* fill = fillObj->AddComponent<eng::Image>();
   fill->sprite = eng::Sprite::Create(eng::textures::Disc(256, 30));
   fill->color = Color(1.0f, 0.55f, 0.15f);
@@ -101,15 +101,14 @@ ReviveView* BuildReviveView(eng::Transform* canvas) {
   fill->fillClockwise = true;
   fill->raycastTarget = false;
   view->countdownMainFill = fill;
-  eng::GameObject* num = widgets::Rect("CountdownLbl", ring->transform(), Vec2(0.5f), Vec2(0), Vec2(200, 160));
-  view->countdownLbl = widgets::AddText(num, "", 110, Color(0.18f, 0.15f, 0.32f));
+  eng::GameObject* num = widgets::Rect("CountdownLbl", ring->transform(), Vec2(0.5f), Vec2(0), Vec2(180, 140));
+  view->countdownLbl = widgets::AddText(num, "", 100, Color(0.18f, 0.15f, 0.32f));
 
-  widgets::LabelledButton revive = widgets::AddButton("ReviveBtn", c, Vec2(0.5f, 0), Vec2(0, 190), Vec2(460, 130),
-                                                      "Revive", Color(0.2f, 0.72f, 0.32f), 58);
+  widgets::LabelledButton revive = widgets::AddButton("ReviveBtn", c, Vec2(0.5f, 0), Vec2(0, 175), Vec2(440, 110),
+                                                      "Revive", Color(0.2f, 0.72f, 0.32f), 56);
   view->reviveBtn = revive.button;
-  widgets::LabelledButton decline =
-      widgets::AddButton("NoThanksBtn", root->transform(), Vec2(0.5f, 0.5f), Vec2(0, -400), Vec2(340, 90), "No thanks",
-                         Color(0.45f, 0.43f, 0.55f, 0.9f), 40);
+  widgets::LabelledButton decline = widgets::AddButton("NoThanksBtn", c, Vec2(0.5f, 0), Vec2(0, 62), Vec2(300, 74),
+                                                       "No thanks", Color(0.55f, 0.53f, 0.64f), 36);
   view->continueBtn = decline.button;
   root->SetActive(false);
   return view;

@@ -14,6 +14,8 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SdlWindowBackend.h"
 #include "game/input/OnscreenJoyStick.h"
+#include "game/publishing/VelkAdOverlay.h"
+#include "game/screens/ReviveView.h"
 #include "tests/support/Offscreen.h"
 
 namespace screens_test {
@@ -127,19 +129,31 @@ void RatePrompt(MatchViewTest&, MatchView& v) {
   v.rateUsPanel->SetActive(true);
 }
 
+void ReviveOffer(MatchViewTest& t, MatchView&) {
+  ReviveView* offer = BuildReviveView(t.canvasObj->transform());
+  offer->SetUp([] {}, [] {}, [] {}, [] {});
+  offer->Show();
+}
+
+void AdBreak(MatchViewTest&, MatchView&) {
+  VelkAdOverlay::Open(true, 3.0f, [](bool) {});
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Screens, ScreenshotTest,
-    ::testing::Values(Shot{"ready", 360, 640, 0.8f, 0.05, Countdown, kCountdownTall, 0.05},
-                      Shot{"countdown", 360, 640, 2.6f, 0.05, Countdown, kCountdownTall, 0.05},
-                      Shot{"go", 360, 640, 4.3f, 0.05, Countdown, kCountdownTall, 0.05},
-                      Shot{"countdown_landscape", 640, 360, 2.6f, 0.05, Countdown, kCountdownWide, 0.05},
-                      Shot{"win", 360, 640, 0.5f, 0.5, Win}, Shot{"win_landscape", 640, 360, 0.5f, 0.5, Win},
-                      Shot{"lose", 360, 640, 1.5f, 0.5, Lose}, Shot{"lose_landscape", 640, 360, 1.5f, 0.5, Lose},
-                      Shot{"tutorial", 360, 640, 0.5f, 0.5, TutorialWin}, Shot{"rate", 360, 640, 0.5f, 0.5, RatePrompt},
-                      Shot{"arena", 360, 640, 0.5f, 0.5, ArenaWin},
-                      Shot{"arena_landscape", 640, 360, 0.5f, 0.5, ArenaWin},
-                      Shot{"pause", 360, 640, 0.5f, 0.5,
-                           [](MatchViewTest&, MatchView& v) { v.TogglePauseScreen(true); }}),
+    ::testing::Values(
+        Shot{"ready", 360, 640, 0.8f, 0.05, Countdown, kCountdownTall, 0.05},
+        Shot{"countdown", 360, 640, 2.6f, 0.05, Countdown, kCountdownTall, 0.05},
+        Shot{"go", 360, 640, 4.3f, 0.05, Countdown, kCountdownTall, 0.05},
+        Shot{"countdown_landscape", 640, 360, 2.6f, 0.05, Countdown, kCountdownWide, 0.05},
+        Shot{"win", 360, 640, 0.5f, 0.5, Win}, Shot{"win_landscape", 640, 360, 0.5f, 0.5, Win},
+        Shot{"lose", 360, 640, 1.5f, 0.5, Lose}, Shot{"lose_landscape", 640, 360, 1.5f, 0.5, Lose},
+        Shot{"tutorial", 360, 640, 0.5f, 0.5, TutorialWin}, Shot{"rate", 360, 640, 0.5f, 0.5, RatePrompt},
+        Shot{"arena", 360, 640, 0.5f, 0.5, ArenaWin}, Shot{"arena_landscape", 640, 360, 0.5f, 0.5, ArenaWin},
+        Shot{"revive_offer", 360, 640, 0.5f, 0.5, ReviveOffer},
+        Shot{"revive_offer_landscape", 640, 360, 0.5f, 0.5, ReviveOffer},
+        Shot{"ad_break", 360, 640, 1.0f, 0.5, AdBreak}, Shot{"ad_break_landscape", 640, 360, 1.0f, 0.5, AdBreak},
+        Shot{"pause", 360, 640, 0.5f, 0.5, [](MatchViewTest&, MatchView& v) { v.TogglePauseScreen(true); }}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
