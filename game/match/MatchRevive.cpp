@@ -88,6 +88,13 @@ void GManager::ShowRewardedAd() {
     for (PlayerState* p : GameLogic::currentPlayers.Players())
       if (p->IsBot() && !p->isDisabled && p->AiMove()) p->AiMove()->StartAi();
     RevivePlayer();
+    PlayerState* back = LocalPlayer();
+    if (!back || back->isDisabled) {
+      // Nowhere to put the player back (a stage without spawn points): the loss stands.
+      reviveBtnClicked = false;
+      EndAfterOffer(deathEvent.deathCause);
+      return;
+    }
     if (eng::Camera* cam = mainCamera ? mainCamera.get() : eng::Camera::main())
       cam->transform()->SetLocalEulerAngles(eng::Vec3(0.0f));
     if (CameraController* cam = followCam.get()) {

@@ -25,6 +25,8 @@
 #include "game/publishing/VelkAdOverlay.h"
 #include "game/screens/MatchView.h"
 #include "game/screens/ReviveView.h"
+#include "game/stages/StageController.h"
+#include "game/stages/StageData.h"
 
 namespace {
 
@@ -322,7 +324,7 @@ TEST_P(ReviveExitTest, EveryWayOutEndsInExactlyOneOutcome) {
   GManager* gm = StartRunningMatch();
   ASSERT_NE(gm, nullptr);
   const bool overlay = name != "Declined" && name != "CountdownRunsOut" && name != "BackDuringCountdown" &&
-                       name != "VideoFailsToLoad" && name != "SecondTap";
+                       name != "VideoFailsToLoad" && name != "SecondTap" && name != "NowhereToComeBack";
   if (overlay) {
     VelkMgr::config().instantAds = false;
     VelkMgr::config().adSeconds = 2.0f;
@@ -342,6 +344,9 @@ TEST_P(ReviveExitTest, EveryWayOutEndsInExactlyOneOutcome) {
     EXPECT_FALSE(view->Shown()) << "the back key hides the offer";
   } else if (name == "VideoFailsToLoad") {
     VelkMgr::config().simulatedRewardedVideo = false;  // gone between the offer and the press
+    pressRevive();
+  } else if (name == "NowhereToComeBack") {
+    gm->stageController->StageRefs()->spawnPoints.clear();
     pressRevive();
   } else if (name == "SecondTap") {
     pressRevive();
@@ -386,8 +391,8 @@ TEST_P(ReviveExitTest, EveryWayOutEndsInExactlyOneOutcome) {
 INSTANTIATE_TEST_SUITE_P(Exits, ReviveExitTest,
                          ::testing::Values(ExitCase{"Declined", false}, ExitCase{"CountdownRunsOut", false},
                                            ExitCase{"BackDuringCountdown", false}, ExitCase{"VideoFailsToLoad", false},
-                                           ExitCase{"SecondTap", true}, ExitCase{"ClosedEarly", false},
-                                           ExitCase{"BackDuringVideo", true},
+                                           ExitCase{"NowhereToComeBack", false}, ExitCase{"SecondTap", true},
+                                           ExitCase{"ClosedEarly", false}, ExitCase{"BackDuringVideo", true},
                                            ExitCase{"BackDuringVideoAfterCountdown", true},
                                            ExitCase{"FocusLostDuringVideo", true},
                                            ExitCase{"VideoOutlastsTheCountdown", true}),
