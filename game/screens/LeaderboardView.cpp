@@ -37,6 +37,14 @@ constexpr float kGap = 10.0f;
 /// The name's size and the width it may take.
 constexpr float kNameSize = 40.0f;
 constexpr float kNameWidth = 330.0f;
+constexpr float kPlaceSize = 40.0f;
+
+/// The scale of `t` relative to the top of its hierarchy (the product of the local scales on the way up).
+float ScaleOnScreen(const eng::Transform* t) {
+  float s = 1.0f;
+  for (; t; t = t->parent()) s *= t->localScale().x;
+  return s;
+}
 
 }  // namespace
 
@@ -54,7 +62,7 @@ void LeaderboardCardView::Set(const std::string& name, const eng::Color& colour,
     // A long name shrinks to stay on its card.
     playerName->fontSize = kNameSize;
     const float width = playerName->preferredWidth();
-    if (width > kNameWidth) playerName->fontSize = kNameSize * kNameWidth / width;
+    nameFit_ = width > kNameWidth ? kNameWidth / width : 1.0f;
   }
   if (placement) placement->text = std::to_string(place);
   if (flag) {
@@ -63,6 +71,11 @@ void LeaderboardCardView::Set(const std::string& name, const eng::Color& colour,
   }
   if (face) face->color = highlighted ? kPlayerFace : kCardFace;
   if (badge) badge->color = BadgeColour(place);
+}
+
+void LeaderboardCardView::FitTexts(float scale) {
+  if (playerName) playerName->fontSize = kNameSize * nameFit_ * scale;
+  if (placement) placement->fontSize = kPlaceSize * scale;
 }
 
 LeaderboardCardView* LeaderboardView::MakeCard() {
@@ -119,6 +132,8 @@ void LeaderboardView::Arrange() {
     rt->sizeDelta = eng::Vec2(kCardWidth, kCardHeight);
     rt->transform()->SetLocalScale(eng::Vec3(scale, scale, 1));
     y -= cardH + kGap * scale;
+    if (auto* card = rt->gameObject()->GetComponent<LeaderboardCardView>())
+      card->FitTexts(ScaleOnScreen(rt->transform()));
   }
 }
 
@@ -145,7 +160,7 @@ eng::GameObject* BuildLeaderboardCard() {
   card->badge->raycastTarget = false;
   eng::GameObject* place = widgets::Rect("Placement", badge->transform(), Vec2(0.5f), Vec2(0, 1), Vec2(70, 70));
   auto* placeTxt = place->AddComponent<ShadowText>();
-  placeTxt->fontSize = 40;
+  placeTxt->fontSize = kPlaceSize;
   placeTxt->color = kInk;
   placeTxt->alignment = eng::TextAnchor::MiddleCenter;
   placeTxt->shadowColor = eng::Color(1, 1, 1, 0.35f);
@@ -177,7 +192,7 @@ eng::GameObject* BuildLeaderboardView(eng::Transform* parent) {
   eng::GameObject* root = widgets::Rect("LeaderboardView", parent, Vec2(0.5f), Vec2(0, 40), Vec2(640, 880));
   auto* place = root->AddComponent<ResponsivePlacement>();
   place->portrait = {Vec2(0.5f), Vec2(0, 40), 1.0f};
-  place->landscape = {Vec2(0.5f), Vec2(-150, 0), 0.78f};
+  place->landscape = {Vec2(0.5f), Vec2(-150, 0), 0.72f};
   place->Apply();
   // A backing of its own, so the list reads as one sheet over the results card.
   eng::GameObject* shade = widgets::Rect("Shade", root->transform(), Vec2(0.5f), Vec2(0, -8), Vec2(680, 920));

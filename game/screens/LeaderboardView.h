@@ -25,6 +25,12 @@ class LeaderboardCardView : public eng::Component {
   /// Fills the card: `name` as shown, in `colour`, the place, and the flag (hidden when there is none).
   void Set(const std::string& name, const eng::Color& colour, int place, std::shared_ptr<eng::Sprite> flagSprite,
            bool highlighted);
+  /// Sizes the texts for the card's scale on screen (texts do not follow the scale of their parents).
+  void FitTexts(float scale);
+
+ private:
+  /// The share of the name's full size that keeps it on the card.
+  float nameFit_ = 1.0f;
 };
 
 /// The name colour of the local player's card (red 1, green 0.92, blue 0.016).

@@ -76,39 +76,43 @@ void PlayerRankView::Show(float fill) {
 }
 
 eng::GameObject* BuildPlayerRankView(eng::Transform* parent) {
+  using eng::Vec2;
   const eng::Color ink = eng::Color::FromHex(0x2b1d5c);
   const eng::Color card = eng::Color::FromHex(0xfff6e9);
-  // Built inactive so the widget's first showing sees its fields set.
-  eng::GameObject* root =
-      widgets::Rect("PlayerRankView", parent, eng::Vec2(0.5f, 1), eng::Vec2(0, -300), eng::Vec2(560, 130));
+  const Vec2 size(440, 120);
+  // Built inactive so the widget's first showing sees its fields set. Under the name field on a tall screen; in
+  // the lower right corner of a wide one, clear of the play and arena controls.
+  eng::GameObject* root = widgets::Rect("PlayerRankView", parent, Vec2(0.5f, 1), Vec2(0, -420), size);
   root->SetActive(false);
-  eng::GameObject* shade =
-      widgets::Rect("Shade", root->transform(), eng::Vec2(0.5f), eng::Vec2(0, -6), eng::Vec2(560, 130));
+  auto* place = root->AddComponent<ResponsivePlacement>();
+  place->portrait = {Vec2(0.5f, 1), Vec2(0, -420), 1.0f};
+  place->landscape = {Vec2(1, 0), Vec2(-235, 75), 1.0f};
+  place->Apply();
+  eng::GameObject* shade = widgets::Rect("Shade", root->transform(), Vec2(0.5f), Vec2(0, -6), size);
   widgets::AddPanel(shade, eng::Color(ink.r, ink.g, ink.b, 0.3f), 34)->raycastTarget = false;
-  eng::GameObject* back = widgets::Rect("Card", root->transform(), eng::Vec2(0.5f), eng::Vec2(0), eng::Vec2(560, 130));
+  eng::GameObject* back = widgets::Rect("Card", root->transform(), Vec2(0.5f), Vec2(0), size);
   widgets::AddPanel(back, card, 34)->raycastTarget = false;
 
-  eng::GameObject* emblem =
-      widgets::Rect("Emblem", root->transform(), eng::Vec2(0, 0.5f), eng::Vec2(72, 4), eng::Vec2(124, 124));
+  eng::GameObject* emblem = widgets::Rect("Emblem", root->transform(), Vec2(0, 0.5f), Vec2(64, 4), Vec2(112, 112));
   auto* emblemImg = emblem->AddComponent<eng::Image>();
   emblemImg->preserveAspect = true;
   emblemImg->raycastTarget = false;
 
-  eng::GameObject* title =
-      widgets::Rect("Title", root->transform(), eng::Vec2(0.5f), eng::Vec2(62, 26), eng::Vec2(400, 56));
+  eng::GameObject* title = widgets::Rect("Title", root->transform(), Vec2(0.5f), Vec2(58, 24), Vec2(300, 50));
   auto* titleTxt = title->AddComponent<ShadowText>();
-  titleTxt->fontSize = 42;
+  titleTxt->fontSize = 34;
   titleTxt->color = ink;
   titleTxt->alignment = eng::TextAnchor::MiddleLeft;
+  titleTxt->wrap = false;
   titleTxt->shadowColor = eng::Color(0, 0, 0, 0);
   titleTxt->raycastTarget = false;
 
-  const eng::Vec2 barSize(380, 34);
-  eng::GameObject* track = widgets::Rect("Track", root->transform(), eng::Vec2(0.5f), eng::Vec2(52, -30), barSize);
-  widgets::AddPanel(track, eng::Color(ink.r, ink.g, ink.b, 0.15f), 17)->raycastTarget = false;
-  eng::GameObject* bar = widgets::Rect("Bar", track->transform(), eng::Vec2(0.5f), eng::Vec2(0), barSize);
+  const Vec2 barSize(290, 30);
+  eng::GameObject* track = widgets::Rect("Track", root->transform(), Vec2(0.5f), Vec2(53, -26), barSize);
+  widgets::AddPanel(track, eng::Color(ink.r, ink.g, ink.b, 0.15f), 15)->raycastTarget = false;
+  eng::GameObject* bar = widgets::Rect("Bar", track->transform(), Vec2(0.5f), Vec2(0), barSize);
   auto* barImg = bar->AddComponent<eng::Image>();
-  barImg->sprite = eng::Sprite::Create(eng::textures::RoundedRect(380, 34, 17));
+  barImg->sprite = eng::Sprite::Create(eng::textures::RoundedRect(290, 30, 15));
   barImg->type = eng::ImageType::Filled;
   barImg->fillMethod = eng::ui::FillMethod::Horizontal;
   barImg->fillAmount = 0.0f;

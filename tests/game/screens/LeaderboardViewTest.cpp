@@ -88,4 +88,20 @@ TEST_F(LeaderboardViewTest, TheCardsStackDownFromTheTopAndShrinkToFitTheList) {
   }
 }
 
+TEST_F(LeaderboardViewTest, TextsFollowTheCardsScaleAndLongNamesShrinkToStayOnTheCard) {
+  board->AddLeaderboardEntry("Bo", flag, 2, false);
+  board->AddLeaderboardEntry("Maximilian Featherstonehaugh#9999", flag, 1, false);
+  board->Arrange();
+  const float shortSize = Row(1)->playerName->fontSize;
+  const float longSize = Row(0)->playerName->fontSize;
+  EXPECT_LT(longSize, shortSize * 0.8f);
+  // Sixteen cards shrink; so do their texts, in proportion.
+  for (int place = 3; place <= 16; ++place) board->AddEmptyEntry(place);
+  board->Arrange();
+  const float scale = Row(15)->transform()->localScale().x;
+  ASSERT_LT(scale, 0.9f);
+  EXPECT_NEAR(Row(15)->playerName->fontSize, shortSize * scale, 0.01f);
+  EXPECT_NEAR(Row(15)->placement->fontSize, 40.0f * scale, 0.01f);
+}
+
 }  // namespace
