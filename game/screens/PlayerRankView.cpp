@@ -45,7 +45,10 @@ void PlayerRankView::RankUp() {
   const int r = std::min(PlayerRanks::kLastRank, RankProgress::StoredRank() + 1);
   Prefs::SetInt(RankProgress::kRankKey, r);
   Prefs::SetInt(RankProgress::kMatchesKey, 0);
-  if (ranksConfig && static_cast<int>(ranksConfig->ranks.size()) > r) currentRank = ranksConfig->ranks[r];
+  if (ranksConfig && static_cast<int>(ranksConfig->ranks.size()) > r) {
+    RankEmblems::Dress(*ranksConfig, r);
+    currentRank = ranksConfig->ranks[r];
+  }
   Show(r < PlayerRanks::kLastRank ? Fill(m, currentRank.rankUpAmount) : 1.0f);
   GameLogic::rankUp = true;
   GameLogic::newRank = std::make_shared<Rank>(currentRank);
@@ -124,7 +127,7 @@ eng::GameObject* BuildPlayerRankView(eng::Transform* parent) {
   view->playerProgressBar = barImg;
   view->playerRankImage = emblemImg;
   view->ranksConfig = PlayerRanks::Asset();
-  RankEmblems::Dress(*view->ranksConfig);
+  RankEmblems::Dress(*view->ranksConfig, RankProgress::StoredRank());
   view->currentRank = view->GetRank();
   root->SetActive(true);
   return root;

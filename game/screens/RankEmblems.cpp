@@ -94,6 +94,13 @@ Poly Crown(P centre, float scale) {
   return out;
 }
 
+/// The bounds of `v` grown by `margin` (min x, min y, max x, max y).
+eng::Vec4 Bounds(const Poly& v, float margin) {
+  eng::Vec4 b(1e9f, 1e9f, -1e9f, -1e9f);
+  for (const P& p : v) b = eng::Vec4(std::min(b.x, p.x), std::min(b.y, p.y), std::max(b.z, p.x), std::max(b.w, p.y));
+  return b + eng::Vec4(-margin, -margin, margin, margin);
+}
+
 /// One layer of the picture: coverage of a shape at a point and its colour there.
 struct Canvas {
   int size;
@@ -104,12 +111,22 @@ struct Canvas {
   float Pixel() const { return 2.0f / static_cast<float>(size); }
   P At(int x, int y) const { return P((x + 0.5f) * Pixel() - 1.0f, (y + 0.5f) * Pixel() - 1.0f); }
 
-  /// Paints colour `colourAt(p)` where `distance(p)` is negative, with a one-pixel soft edge (wider with `soft`).
+  /// The pixel range [lo, hi) covering the shape units [a, b], both axes the same.
+  void Span(float a, float b, int& lo, int& hi) const {
+    lo = std::clamp(static_cast<int>(std::floor((a + 1.0f) / Pixel())) - 1, 0, size);
+    hi = std::clamp(static_cast<int>(std::ceil((b + 1.0f) / Pixel())) + 1, 0, size);
+  }
+
+  /// Paints colour `colourAt(p)` where `distance(p)` is negative, with a one-pixel soft edge (wider with `soft`),
+  /// looking only inside `box` (min x, min y, max x, max y in shape units).
   template <class D, class C>
-  void Fill(D&& distance, C&& colourAt, float soft = 1.0f) {
+  void Fill(D&& distance, C&& colourAt, float soft = 1.0f, eng::Vec4 box = eng::Vec4(-1, -1, 1, 1)) {
     const float edge = Pixel() * soft;
-    for (int y = 0; y < size; ++y)
-      for (int x = 0; x < size; ++x) {
+    int x0, x1, y0, y1;
+    Span(box.x - edge, box.z + edge, x0, x1);
+    Span(box.y - edge, box.w + edge, y0, y1);
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
         const P p = At(x, y);
         const float cover = std::clamp(0.5f - distance(p) / edge, 0.0f, 1.0f);
         if (cover <= 0.0f) continue;
@@ -161,7 +178,16 @@ namespace RankEmblems {
 std::shared_ptr<eng::Texture> Paint(const RankEmblem& e, int size) {
   Canvas c(size);
   const Poly outline = Outline(e.shape);
-  auto outer = [&](P p) { return Distance(p, outline); };
+  // The outline's distance is read by four layers: computed once per pixel (the shadow's offset is a whole number
+  // of pixels only approximately, so it keeps its own).
+  std::vector<float> outlineDistance(static_cast<size_t>(size * size));
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) outlineDistance[static_cast<size_t>(y * size + x)] = Distance(c.At(x, y), outline);
+  auto outer = [&](P p) {
+    const int x = std::clamp(static_cast<int>((p.x + 1.0f) / c.Pixel()), 0, size - 1);
+    const int y = std::clamp(static_cast<int>((p.y + 1.0f) / c.Pixel()), 0, size - 1);
+    return outlineDistance[static_cast<size_t>(y * size + x)];
+  };
   const float rim = 0.12f;
 
   // A soft shadow under the badge, then the rim, the face with its gradient and a gloss over the top.
@@ -182,19 +208,22 @@ std::shared_ptr<eng::Texture> Paint(const RankEmblem& e, int size) {
     if (e.mark == "chevron") {
       const Poly v = {centre + P(-0.42f, -0.12f), centre + P(0, 0.14f), centre + P(0.42f, -0.12f)};
       const float half = 0.075f;
-      c.Fill([&](P p) { return LineDistance(p, v) - half - outlineW; }, [&](P) { return ink; });
-      c.Fill([&](P p) { return LineDistance(p, v) - half; }, [&](P) { return markColour; });
+      const eng::Vec4 box = Bounds(v, half + outlineW);
+      c.Fill([&](P p) { return LineDistance(p, v) - half - outlineW; }, [&](P) { return ink; }, 1.0f, box);
+      c.Fill([&](P p) { return LineDistance(p, v) - half; }, [&](P) { return markColour; }, 1.0f, box);
     } else {
       const Poly shape = e.mark == "star" ? Star(5, l.scale, l.scale * 0.45f, centre) : Crown(centre, l.scale * 0.7f);
       const eng::Color face = e.mark == "star" ? markColour : gold;
-      c.Fill([&](P p) { return Distance(p, shape) - outlineW; }, [&](P) { return ink; });
-      c.Fill([&](P p) { return Distance(p, shape); }, [&](P p) { return Shade(face, p.y * 0.2f); });
+      const eng::Vec4 box = Bounds(shape, outlineW);
+      c.Fill([&](P p) { return Distance(p, shape) - outlineW; }, [&](P) { return ink; }, 1.0f, box);
+      c.Fill([&](P p) { return Distance(p, shape); }, [&](P p) { return Shade(face, p.y * 0.2f); }, 1.0f, box);
     }
   }
   if (e.crown) {
     const Poly crown = Crown(P(0, 0.62f), 0.5f);
-    c.Fill([&](P p) { return Distance(p, crown) - outlineW; }, [&](P) { return ink; });
-    c.Fill([&](P p) { return Distance(p, crown); }, [&](P p) { return Shade(gold, (p.y - 0.6f) * 0.6f); });
+    const eng::Vec4 box = Bounds(crown, outlineW);
+    c.Fill([&](P p) { return Distance(p, crown) - outlineW; }, [&](P) { return ink; }, 1.0f, box);
+    c.Fill([&](P p) { return Distance(p, crown); }, [&](P p) { return Shade(gold, (p.y - 0.6f) * 0.6f); }, 1.0f, box);
   }
 
   std::vector<uint8_t> rgba(static_cast<size_t>(size * size * 4));
@@ -212,8 +241,13 @@ std::shared_ptr<eng::Texture> Paint(const RankEmblem& e, int size) {
 }
 
 void Dress(PlayerRanks& ranks) {
-  for (Rank& r : ranks.ranks)
-    if (!r.titleSprite) r.titleSprite = eng::Sprite::Create(Paint(r.emblem));
+  for (int i = 0; i < static_cast<int>(ranks.ranks.size()); ++i) Dress(ranks, i);
+}
+
+void Dress(PlayerRanks& ranks, int index) {
+  if (index < 0 || index >= static_cast<int>(ranks.ranks.size())) return;
+  Rank& r = ranks.ranks[static_cast<size_t>(index)];
+  if (!r.titleSprite) r.titleSprite = eng::Sprite::Create(Paint(r.emblem));
 }
 
 }  // namespace RankEmblems

@@ -15,5 +15,7 @@ inline constexpr int kSize = 160;
 std::shared_ptr<eng::Texture> Paint(const RankEmblem& emblem, int size = kSize);
 /// Gives every rank of `ranks` without a picture its painted emblem.
 void Dress(PlayerRanks& ranks);
+/// The same for the rank at `index` alone (the pictures are painted when a rank is first shown).
+void Dress(PlayerRanks& ranks, int index);
 
 }  // namespace RankEmblems

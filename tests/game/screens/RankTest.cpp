@@ -121,6 +121,7 @@ TEST_F(PlayerRankViewTest, AFullBarRaisesTheRankAndQueuesItsReveal) {
   EXPECT_TRUE(GameLogic::rankUp);
   ASSERT_TRUE(GameLogic::newRank);
   EXPECT_EQ(GameLogic::newRank->title, "Rank 1");
+  EXPECT_TRUE(GameLogic::newRank->titleSprite) << "the reveal shows the new rank's emblem";
 }
 
 TEST_F(PlayerRankViewTest, ARankUpConsumesEveryCountedWin) {
