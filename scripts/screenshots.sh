@@ -2,7 +2,7 @@
 # Takes the look-and-feel screenshot set into one folder and puts a contact sheet (contact_sheet.png) beside it:
 #   scripts/screenshots.sh [OUT_DIR]        (default: build/screenshots)
 # The boot screen, every theme mid-match, the tutorial, the arena, the countdown (ready, number, go), a win, a
-# loss with and without a killer, in 720x1280 and 1280x720. Moments tied to the match (its start, its end) are found first in a headless
+# loss with and without a killer, the placement list after a win and a loss, in 720x1280 and 1280x720. Moments tied to the match (its start, its end) are found first in a headless
 # trace run with the same flags and seed, so the set is the same on every run of the same build.
 # Needs build/plumbo (scripts/run.sh or the README's build command makes it) and ImageMagick's `montage` for the
 # contact sheet (installed here with apt-get when missing; without it the screenshots are still written).
@@ -78,13 +78,16 @@ shot arena_countdown $P 7 start+2.0 -- --arena
 shot arena_play $P 7 start+14 -- --arena
 shot arena_play_wide $L 7 start+14 -- --arena
 
-# The results show at the end (a loss's card 1 s later); the continue control comes 2 s after the end and the
-# autoplay presses it at once, so the pictures are taken before.
+# The results show at the end (a loss's card 1 s later); the continue control and the placement list come 2 s
+# after the end.
 shot win $P 1 end+1.6 -- --level 2 --start
 shot win_wide $L 1 end+1.6 -- --level 2 --start
 shot loss_killer $P 4 end+1.6 -- --level 3 --start
 shot loss_no_killer $P 7 end+1.6 -- --level 3 --start
 shot loss_no_killer_wide $L 7 end+1.6 -- --level 3 --start
+# The placement list, 3 s after the end (it shows at 2 s; the autoplay reads it before pressing continue).
+shot placements_win $P 1 end+3 -- --level 2 --start
+shot placements_loss_wide $L 7 end+3 -- --level 3 --start
 
 if ! command -v montage >/dev/null 2>&1; then
   echo "installing ImageMagick for the contact sheet (apt-get install imagemagick)"

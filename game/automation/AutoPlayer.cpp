@@ -23,6 +23,7 @@
 #include "game/core/MatchTrace.h"
 #include "game/input/OnscreenJoyStick.h"
 #include "game/match/GManager.h"
+#include "game/screens/LeaderboardView.h"
 #include "game/screens/LobbyView.h"
 #include "game/screens/MatchView.h"
 #include "game/stages/Burn.h"
@@ -257,6 +258,19 @@ eng::Button* AutoPlayer::ReviveOfferControl(bool accept) {
   return accept ? FindPressable({"revivebtn"}) : FindPressable({"nothanksbtn"});
 }
 
+bool AutoPlayer::PlacementsRead(double real) {
+  // A player looks at the placements before going on.
+  constexpr double kReadingTime = 1.5;
+  GManager* gm = GManager::Instance.get();
+  LeaderboardView* board = gm ? gm->leaderboardView.get() : nullptr;
+  if (!board || !board->gameObject()->activeInHierarchy()) {
+    placementsSince_ = -1;
+    return true;
+  }
+  if (placementsSince_ < 0) placementsSince_ = real;
+  return real - placementsSince_ >= kReadingTime;
+}
+
 eng::Button* AutoPlayer::ResultsControl() {
   GManager* gm = GManager::Instance.get();
   eng::Button* b = gm && gm->matchCanvas ? gm->matchCanvas->ContinueBtn() : nullptr;
@@ -440,7 +454,10 @@ void AutoPlayer::BeginFrame() {
   eng::Button* b = ReviveOfferControl(acceptRevive);
   if (!b && GameLogic::gameRunning && player) return;  // down, and no offer (yet): wait
   if (!b) b = LobbyControl();
-  if (!b) b = ResultsControl();
+  if (!b) {
+    b = ResultsControl();
+    if (b && !PlacementsRead(real)) return;
+  }
   if (!b) b = FindPressable(pressNames);
   if (b) input_script::ClickWidget(*b->gameObject());
 }

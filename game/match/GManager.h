@@ -44,6 +44,8 @@ class CameraController;
 class PlumboSkins;
 class ArenaGameEnd;
 class ReviveView;
+class PlayerRankView;
+class LeaderboardView;
 
 class GManager;
 
@@ -99,6 +101,8 @@ class GManager : public MatchServices {
   eng::Ref<eng::GameObject> blocker;                ///< shown during a match, hidden in the lobby
   eng::Ref<eng::AudioSource> sfxGameOver;           ///< loss sound
   eng::Ref<eng::AudioSource> sfxWin;                ///< win sound
+  eng::Ref<PlayerRankView> rankView;                ///< rank widget
+  eng::Ref<LeaderboardView> leaderboardView;        ///< placement list
 
   // OnMissionStart, OnMissionFailed, OnMissionCompleted, OnArenaGameOver and useLightColors are declared by
   // MatchServices, so the layers below subscribe without knowing the manager.
@@ -303,6 +307,28 @@ class GManager : public MatchServices {
   void ReviveButtonClicked(bool value) { reviveBtnClicked = value; }
   /// The local player cannot be hit for 4 s of scaled time (still not after it while flying the helicopter).
   eng::Routine DisableHit();
+  // Standing and achievements (GManagerProgress.cpp).
+  /// Writes 0 under every skin's progress key, then "HasAchievements" (first launch).
+  void InitAchievements();
+  /// Flags the skins earned under an earlier version (legacy kill progress included) without a reveal.
+  void CheckPrevUnlockedPlumbos();
+  /// Flags the skins earned by now and queues them in GameLogic::unlockedSkins for the reveal.
+  void MatchWonAchievements();
+  /// The consecutive-days counter ("ConsecutiveDaysPlayed", "LastDayPlayed").
+  void GetConsecutiveDays();
+  /// The creation step of the achievement bookkeeping: every per-skin progress key on first launch ("HasAchievements"
+  /// absent), and any key missing later.
+  void SetUpStandingOnCreation();
+  /// The first-frame step: a store without "PlayerKillsCount" gets its earlier skins flagged.
+  void CheckLegacyStandingOnStart();
+  /// A won match: the counted win towards the next rank (once the tutorial is cleared) and the games won.
+  void CountWonMatch();
+  /// Every match end once the tutorial is cleared: the skins now earned.
+  void RecordAchievementsAtMatchEnd();
+  /// The card of `player` at `placement` on the placement list.
+  void AddLeaderboardCard(PlayerState* player, int placement, bool isPlayer);
+  /// The placement list, shown after a regular match outside the tutorial.
+  void ShowLeaderboard();
 
   // Last-kill slow motion and end-of-match cameras: each delegates to the MatchEndCameras part of the same
   // name, whose header says what it does. The routines run on the match manager, so they stop with it.
