@@ -6,13 +6,20 @@
 #include "engine/render/MeshBuilders.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/characters/PlayerState.h"
+#include "game/characters/PowerUpSpawner.h"
 #include "game/core/GameLogic.h"
 
 void PowerUpCollectable::AddSpawnPointReference(eng::Transform* newSpawnPosition) {
   spawnPosition.Reset(newSpawnPosition);
 }
 
+void PowerUpCollectable::InjectController(PowerUpSpawner* spawner) { powerUpSpawner.Reset(spawner); }
+
 void PowerUpCollectable::Collect() {
+  if (PowerUpSpawner* spawner = powerUpSpawner.get()) {
+    spawner->OnPowerUpCollected(this);
+    if (eng::Transform* point = spawnPosition.get()) spawner->ReturnPowerUpSpawnPositionToPool(point);
+  }
   spawnPosition.Reset();
   eng::Destroy(gameObject());
 }
@@ -58,6 +65,18 @@ void FireTrail::OnTriggerEnter(eng::Collider& other) {
   if (!GameLogic::Data().DebugBoolSettings()["NoBlood"] && victim->bloodVfx)
     eng::Instantiate(victim->bloodVfx, victim->transform()->position() + eng::Vec3(0, 0.5f, 0), eng::Quat(1, 0, 0, 0));
   victim->DisablePlayer(DeathCause::Burned, trapType);
+}
+
+float PowerUpDuration(PowerUpType type) {
+  switch (type) {
+    case PowerUpType::Helicopter:
+      return 6.0f;
+    case PowerUpType::FastWurst:
+      return 7.0f;
+    case PowerUpType::IronWeeny:
+      return 10.0f;
+  }
+  return 5.0f;
 }
 
 eng::Prefab PowerUpTemplate(PowerUpType type, float duration) {
