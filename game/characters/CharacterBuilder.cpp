@@ -176,7 +176,7 @@ eng::GameObject* BuildCharacter(PlumboType type, bool isBot) {
   state->playerName.Reset(label);
   state->playerFlag.Reset(flag);
   // The power-up bar, over the name.
-  state->powerUpBar.Reset(BuildPowerUpBar(root->transform(), 2.95f));
+  state->powerUpBar.Reset(BuildPowerUpBar(root->transform(), 3.35f));
   if (move) {
     move->sfx = state->sfx;
     move->audioSource = state->vfxAS;

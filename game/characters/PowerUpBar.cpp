@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr float kBarWidth = 1.3f;
-constexpr float kBarHeight = 0.24f;
+constexpr float kBarWidth = 1.6f;
+constexpr float kBarHeight = 0.3f;
 constexpr float kBorder = 0.06f;
 
 std::shared_ptr<eng::Sprite> BarSprite(float width, float height, eng::Vec2 pivot) {
@@ -58,6 +58,7 @@ float PowerUpBarController::FillAmount() const {
 }
 
 void PowerUpBarController::Update() {
+  if (eng::SpriteRenderer* f = frame.get()) f->SetEnabled(IsActivated());
   if (!isActivated || !(duration > currentDuration)) return;
   currentDuration += eng::Time::deltaTime();
   if (eng::SpriteRenderer* f = fill.get()) f->transform()->SetLocalScale(eng::Vec3(FillAmount(), 1.0f, 1.0f));
@@ -100,6 +101,7 @@ eng::GameObject* BuildPowerUpBar(eng::Transform* parent, float height) {
   fillR->billboard = true;
   fillR->SetSharedMaterial(eng::Material::Create("Sprite"));
   bar->fill.Reset(fillR);
+  bar->frame.Reset(backR);
   holder->SetActive(false);
   return holder;
 }

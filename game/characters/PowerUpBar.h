@@ -18,6 +18,8 @@ class PowerUpBarController : public eng::Component {
   bool isActivated = false;
   /// The coloured part that shrinks (pivot at its left end).
   eng::Ref<eng::SpriteRenderer> fill;
+  /// The dark frame behind the fill, drawn only while the bar runs (an empty bar leaves no frame behind).
+  eng::Ref<eng::SpriteRenderer> frame;
   /// Half the bar's width in world units (the bar is kept centred over the character's head).
   float halfWidth = 0.5f;
   /// Where over the character the bar's centre sits, in the character's local space.

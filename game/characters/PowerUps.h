@@ -21,6 +21,8 @@ class PowerUpCollectable : public eng::Component {
   eng::Ref<eng::Transform> spawnPosition;
   /// The spawner that made it (told of the pick-up), or empty.
   eng::Ref<PowerUpSpawner> powerUpSpawner;
+  /// The soft halo, kept just behind the figure as seen from the camera.
+  eng::Ref<eng::Transform> glow;
 
   void InjectController(PowerUpSpawner* spawner);
   void AddSpawnPointReference(eng::Transform* newSpawnPosition);

@@ -8,6 +8,8 @@
 
 #include "GManagerTestSupport.h"
 #include "engine/platform/PlayerPrefs.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/TextMesh.h"
 #include "game/characters/PlayerState.h"
@@ -199,7 +201,8 @@ TEST_P(ArenaPodiumTest, TheClockEndsTheMatchWithThePodiumOfTheMostGrown) {
   const std::vector<PlayerState*> expected = gm->SortPlayersByGrowth();
   ASSERT_EQ(static_cast<int>(expected.size()), ranked);
   std::vector<std::string> names;
-  for (size_t i = 0; i < 3; ++i) names.push_back(i < expected.size() ? NameOf(expected[i]) : "");
+  for (size_t i = 0; i < 3; ++i)
+    names.push_back(i >= expected.size() ? "" : expected[i]->IsBot() ? NameOf(expected[i]) : "You");
 
   gm->arenaTimeLeft = 1.0f;
   ASSERT_TRUE(RunUntil([gm] { return gm->matchEnded; }, 3.0)) << "the clock ends the match";
@@ -218,6 +221,15 @@ TEST_P(ArenaPodiumTest, TheClockEndsTheMatchWithThePodiumOfTheMostGrown) {
   ASSERT_NE(podium, nullptr);
   EXPECT_TRUE(podium->gameObject()->activeSelf());
   EXPECT_EQ(podium->thirdPlacePlayer.get() != nullptr, ranked >= 3) << "an empty third spot with two ranked";
+  // The arena card shows what the podium camera draws (the game scene's build wakes it late).
+  auto* podiumCam = podium->gameObject()->GetComponentInChildren<ArenaPedestalCamera>(true);
+  ASSERT_NE(podiumCam, nullptr);
+  ASSERT_TRUE(podiumCam->texture);
+  bool shown = false;
+  for (eng::Image* img : gm->matchCanvas->gameObject()->GetComponentsInChildren<eng::Image>(true))
+    if (img->sprite && img->sprite->texture == podiumCam->texture) shown = true;
+  EXPECT_TRUE(shown) << "the podium picture is the podium camera's texture";
+  EXPECT_EQ(podiumCam->GetComponent<eng::Camera>()->targetTexture, podiumCam->texture);
   EXPECT_EQ(gm->_win, expected.front() == GManager::Player.get());
 }
 
