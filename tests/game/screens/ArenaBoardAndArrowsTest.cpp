@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/physics/BoxCollider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
 #include "engine/render/TextMesh.h"
@@ -12,6 +13,7 @@
 #include "game/characters/PlumboRefs.h"
 #include "game/screens/TopPlayersView.h"
 #include "game/screens/UIGuidingArrow.h"
+#include "game/stages/StageBuilder.h"
 #include "tests/game/characters/CharacterTestSupport.h"
 
 namespace {
@@ -199,6 +201,32 @@ TEST_F(GuidingArrowTest, EachFrameTheImagesShowOnlyWhileTheBotIsOffScreen) {
   arrow->RefreshGuidingArrow({other, bot});
   EXPECT_TRUE(arrow->gameObject()->activeSelf());
   EXPECT_EQ(arrow->gameObject()->name(), "Gnocchi");
+}
+
+TEST_F(GuidingArrowTest, TheSizeIsMeasuredFromWhereTheCameraLooksAtTheStageFloor) {
+  arrow->minPointerSize = 0.4f;
+  arrow->maxPointerSize = 1.2f;
+  arrow->maxResizeDistance = 30.0f;
+  // A stage floor (on the stage builder's floor layer) at height -20: the camera's view axis meets it at `seen`,
+  // far from the world origin.
+  eng::GameObject* floor = eng::GameObject::Create("Floor");
+  floor->SetLayer(kStageFloorLayer);
+  floor->transform()->SetPosition(eng::Vec3(0, -20.5f, 0));
+  floor->AddComponent<eng::BoxCollider>()->SetSize(eng::Vec3(200, 1, 200));
+  const eng::Transform* ct = cam->transform();
+  const float along = (ct->position().y + 20.0f) / -ct->forward().y;
+  const eng::Vec3 seen = ct->position() + ct->forward() * along;
+  // A bot off the left of the screen, two thirds of the resize distance from that point.
+  const eng::Vec3 bot = seen - ct->right() * 20.0f;
+  PlayerState* target = Spawn(true, bot, PlumboType::Plumbo, "Far");
+  arrow->Init(target->transform(), eng::Color(1, 0, 0, 1), cam, cam);
+  Frames(2);
+  ASSERT_TRUE(arrow->ImagesShown());
+  const float measured = arrow->pointerRectTransform->transform()->localScale().x;
+  const auto fromOrigin = arrow->Place(eng::Vec3(0), target->transform()->position(), *cam, kW, kH);
+  const auto fromFloor = arrow->Place(seen, target->transform()->position(), *cam, kW, kH);
+  EXPECT_NEAR(measured, fromFloor.scale, 1e-3f) << "the sample point is where the view axis meets the floor";
+  EXPECT_GT(std::abs(fromFloor.scale - fromOrigin.scale), 0.05f) << "and that differs from the world origin";
 }
 
 }  // namespace
