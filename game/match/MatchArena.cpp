@@ -65,6 +65,11 @@ std::vector<PlayerState*> GManager::SortPlayersByGrowth() const {
 
 eng::Routine GManager::ArenaTimer() {
   if (matchCanvas && matchCanvas->timerHolder) matchCanvas->timerHolder->SetActive(true);
+  const DataHolder* holder = DataHolder::Instance.get();
+  MatchTrace::Emit(
+      "arena_clock",
+      {{"seconds", arenaTimeLeft},
+       {"difficulty", holder ? std::string(EnumName(holder->currentDiffSetting.gameDifficulty)) : std::string()}});
   while (true) {
     if (arenaTimeLeft <= 0.0f) {
       HandleArenaGameOver();
