@@ -169,15 +169,23 @@ TEST_P(ArenaPlayerDeathTest, GrowthAndTheClockDecideBetweenRespawnLossAndEnd) {
   EXPECT_EQ(GameLogic::currentPlayers.Find(old->gameObject()), nullptr);
   EXPECT_NE(GameLogic::currentPlayers.Find(fresh->gameObject()), nullptr);
   EXPECT_FALSE(gm->matchEnded);
+  // A power-up is always offered near the respawned player.
+  bool offered = false;
+  for (const auto& g : gm->powerUpSpawner->currentActivePowerUps)
+    if (g && glm::distance(g->transform()->position(), fresh->transform()->position()) < 25.0f) offered = true;
+  EXPECT_TRUE(offered);
   RunUntil([] { return false; }, 4.2);
-  if (!gm->matchEnded) {
+  if (c.timeLeft < 4.0f) {
+    EXPECT_TRUE(gm->matchEnded) << "the clock still ends the match after the respawn";
+  } else {
+    EXPECT_FALSE(gm->matchEnded);
     EXPECT_TRUE(fresh->canBeHit) << "hits land again 4 s after the respawn";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ArenaPlayerDeathTest,
                          ::testing::Values(PlayerDeathCase{"GrownEnoughRespawns", 7, 40.0f, true, false},
-                                           PlayerDeathCase{"GrownEnoughWithTwoSecondsLeftRespawns", 3, 20.0f, true,
+                                           PlayerDeathCase{"GrownEnoughWithTwoSecondsLeftRespawns", 3, 2.0f, true,
                                                            false},
                                            PlayerDeathCase{"SmallWithTimeLeftLoses", 2, 40.0f, false, false},
                                            PlayerDeathCase{"SmallWithFiveSecondsLeftEndsAtOnce", 1, 5.0f, false, true}),
@@ -302,6 +310,22 @@ TEST_F(ArenaTest, TheLiveBoardFollowsDeathsAndTheSpawnerRuns) {
     return s;
   }());
   EXPECT_EQ(board->entries[2]->placement->text, "1");
+}
+
+TEST_F(ArenaTest, ThePlayersPickUpsAreCountedForTheMissionEventsBotsAreNot) {
+  GManager* gm = StartArena(5);
+  ASSERT_NE(gm, nullptr);
+  gm->powerUpSpawner->shouldSpawn = false;  // only the power-ups placed here
+  PlayerState* local = gm->LocalPlayer();
+  PlayerState* bot = Bots().front();
+  const int before = gm->fastPUCount;
+  gm->powerUpSpawner->CreatePowerUp(PowerUpType::FastWurst, local->transform()->position() + eng::Vec3(0, 0.75f, 0));
+  gm->powerUpSpawner->CreatePowerUp(PowerUpType::IronWeeny, bot->transform()->position() + eng::Vec3(0, 0.75f, 0));
+  RunUntil([&] { return local->powerUpState.isFast && bot->powerUpState.isIron; }, 1.0);
+  EXPECT_TRUE(local->powerUpState.isFast);
+  EXPECT_TRUE(bot->powerUpState.isIron);
+  EXPECT_EQ(gm->fastPUCount, before + 1);
+  EXPECT_EQ(gm->ironPUCount, 0) << "a bot's pick-up is not the player's";
 }
 
 }  // namespace
