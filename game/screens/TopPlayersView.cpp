@@ -20,9 +20,9 @@ std::string Upper(std::string s) {
   return s;
 }
 
-constexpr float kCardWidth = 330.0f;
-constexpr float kCardHeight = 50.0f;
-constexpr float kCardGap = 6.0f;
+constexpr float kCardWidth = 290.0f;
+constexpr float kCardHeight = 42.0f;
+constexpr float kCardGap = 5.0f;
 
 }  // namespace
 
@@ -95,7 +95,7 @@ void TopPlayersView::Layout() {
 }
 
 eng::GameObject* BuildTopPlayersView(eng::Transform* parent) {
-  eng::GameObject* root = widgets::Rect("TopPlayersView", parent, eng::Vec2(1, 1), eng::Vec2(-180, -250),
+  eng::GameObject* root = widgets::Rect("TopPlayersView", parent, eng::Vec2(1, 1), eng::Vec2(-160, -215),
                                         eng::Vec2(kCardWidth, 3 * kCardHeight + 2 * kCardGap));
   auto* view = root->AddComponent<TopPlayersView>();
   eng::GameObject* list = eng::GameObject::Create("Cards", root->transform());
@@ -105,19 +105,19 @@ eng::GameObject* BuildTopPlayersView(eng::Transform* parent) {
     eng::GameObject* card = eng::GameObject::Create("TopPlayerCard");
     card->AddComponent<eng::RectTransform>()->Set(eng::Vec2(0.5f, 1), eng::Vec2(0.5f, 1), eng::Vec2(0),
                                                   eng::Vec2(kCardWidth, kCardHeight));
-    widgets::AddPanel(card, eng::Color(0.17f, 0.11f, 0.36f, 0.6f), 20);
+    widgets::AddPanel(card, eng::Color(0.17f, 0.11f, 0.36f, 0.45f), 18);
     auto* view = card->AddComponent<TopPlayerCardView>();
     eng::GameObject* place =
-        widgets::Rect("Place", card->transform(), eng::Vec2(0, 0.5f), eng::Vec2(26, 0), eng::Vec2(44, kCardHeight));
-    view->placement.Reset(widgets::AddText(place, "1", 34, eng::Color(1.0f, 0.82f, 0.25f, 1)));
+        widgets::Rect("Place", card->transform(), eng::Vec2(0, 0.5f), eng::Vec2(22, 0), eng::Vec2(40, kCardHeight));
+    view->placement.Reset(widgets::AddText(place, "1", 30, eng::Color(1.0f, 0.82f, 0.25f, 1)));
     eng::GameObject* flag =
-        widgets::Rect("Flag", card->transform(), eng::Vec2(0, 0.5f), eng::Vec2(70, 0), eng::Vec2(40, 28));
+        widgets::Rect("Flag", card->transform(), eng::Vec2(0, 0.5f), eng::Vec2(62, 0), eng::Vec2(36, 24));
     auto* flagImg = flag->AddComponent<eng::Image>();
     flagImg->raycastTarget = false;
     view->flag.Reset(flagImg);
     eng::GameObject* name =
-        widgets::Rect("Name", card->transform(), eng::Vec2(0, 0.5f), eng::Vec2(215, 0), eng::Vec2(214, kCardHeight));
-    eng::Text* t = widgets::AddText(name, "", 26, eng::Color(1, 1, 1, 1));
+        widgets::Rect("Name", card->transform(), eng::Vec2(0, 0.5f), eng::Vec2(188, 0), eng::Vec2(196, kCardHeight));
+    eng::Text* t = widgets::AddText(name, "", 23, eng::Color(1, 1, 1, 1));
     t->alignment = eng::TextAnchor::MiddleLeft;
     view->playerName.Reset(t);
     return card;
