@@ -324,6 +324,8 @@ class GManager : public MatchServices {
   void SubscribeScores();
   /// The loss sound, then the respawn a second later.
   eng::Routine ArenaPlayerDeath();
+  /// The respawn countdown on the match display (stopped when the arena match ends during it).
+  eng::RoutineHandle arenaRespawnCountdown_;
 
   friend class MatchSpawner;
   friend class MatchEndCameras;

@@ -96,6 +96,8 @@ void GManager::HandleArenaGameOver() {
   if (TopPlayersView* board = topPlayersView.get()) board->DeactivateView();
   if (matchCanvas && matchCanvas->timerHolder) matchCanvas->timerHolder->SetActive(false);
   if (arenaTimerCoro.running()) StopRoutine(arenaTimerCoro);
+  // A respawn countdown still running would let the player move (and the match run) after the end.
+  if (matchCanvas && arenaRespawnCountdown_.running()) matchCanvas->StopRoutine(arenaRespawnCountdown_);
   if (matchEnded) return;  // a second end (the clock after a declined revive): the first one stands
   // 2–3. The ranking decides: the player wins when most grown.
   const std::vector<PlayerState*> all = SortPlayersByGrowth();
@@ -220,7 +222,7 @@ bool GManager::HandleArenaPlayerDeath() {
 
 void GManager::RespawnPlayer() {
   // 1. The one-second countdown, then "go".
-  if (matchCanvas) matchCanvas->StartRoutine(matchCanvas->StartArenaReviveCountdown(1.0f));
+  if (matchCanvas) arenaRespawnCountdown_ = matchCanvas->StartRoutine(matchCanvas->StartArenaReviveCountdown(1.0f));
 
   // 2. A spawn point, and the growth the player keeps.
   StageReferences* refs = stageController ? stageController->StageRefs() : nullptr;

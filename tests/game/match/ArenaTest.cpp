@@ -177,19 +177,22 @@ TEST_P(ArenaPlayerDeathTest, GrowthAndTheClockDecideBetweenRespawnLossAndEnd) {
   RunUntil([] { return false; }, 4.2);
   if (c.timeLeft < 4.0f) {
     EXPECT_TRUE(gm->matchEnded) << "the clock still ends the match after the respawn";
+    EXPECT_FALSE(GameLogic::gameRunning) << "and the respawn's countdown does not start it again";
+    EXPECT_NE(gm->Phase(), MatchPhase::Running);
   } else {
     EXPECT_FALSE(gm->matchEnded);
     EXPECT_TRUE(fresh->canBeHit) << "hits land again 4 s after the respawn";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ArenaPlayerDeathTest,
-                         ::testing::Values(PlayerDeathCase{"GrownEnoughRespawns", 7, 40.0f, true, false},
-                                           PlayerDeathCase{"GrownEnoughWithTwoSecondsLeftRespawns", 3, 2.0f, true,
-                                                           false},
-                                           PlayerDeathCase{"SmallWithTimeLeftLoses", 2, 40.0f, false, false},
-                                           PlayerDeathCase{"SmallWithFiveSecondsLeftEndsAtOnce", 1, 5.0f, false, true}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArenaPlayerDeathTest,
+    ::testing::Values(PlayerDeathCase{"GrownEnoughRespawns", 7, 40.0f, true, false},
+                      PlayerDeathCase{"GrownEnoughWithTwoSecondsLeftRespawns", 3, 2.0f, true, false},
+                      PlayerDeathCase{"GrownEnoughWithTheEndDuringTheRespawnCountdown", 4, 1.5f, true, false},
+                      PlayerDeathCase{"SmallWithTimeLeftLoses", 2, 40.0f, false, false},
+                      PlayerDeathCase{"SmallWithFiveSecondsLeftEndsAtOnce", 1, 5.0f, false, true}),
+    [](const auto& info) { return info.param.name; });
 
 class ArenaPodiumTest : public ArenaTest, public ::testing::WithParamInterface<int> {};
 
