@@ -129,7 +129,11 @@ void GManager::InitGuidingArrow(eng::GameObject* arrowObj, PlayerState* bot) {
   });
 }
 
-void GManager::HandleArenaDeath(PlayerState* playerState) { RespawnAI(playerState); }
+void GManager::HandleArenaDeath(PlayerState* playerState) {
+  // After the end (a bot falling off behind the results) nobody comes back.
+  if (matchEnded) return;
+  RespawnAI(playerState);
+}
 
 PlayerState* GManager::RespawnAI(PlayerState* dead) {
   if (!dead || !aiTemplate) {
@@ -200,6 +204,7 @@ eng::Routine GManager::ArenaPlayerDeath() {
 
 bool GManager::HandleArenaPlayerDeath() {
   if (gameMode != GameMode::Arena) return false;
+  if (matchEnded) return true;  // a fall after the end changes nothing
   PlayerState* player = Player.get();
   const int threshold = DataHolder::Instance ? DataHolder::Instance->minimumTimesGrownForRespawn.value : 3;
   // 1. Grown enough: back after a second, nothing else happens.

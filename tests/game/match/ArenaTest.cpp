@@ -279,6 +279,16 @@ TEST_F(ArenaTest, OnlyAWinRaisesTheArenaLevel) {
   EXPECT_EQ(eng::PlayerPrefs::GetInt("ArenaLevelReached", 0), before);
   gm->HandleArenaGameOver();  // a second end (a declined revive after the clock) changes nothing
   EXPECT_EQ(eng::PlayerPrefs::GetInt("ArenaLevelReached", 0), before);
+  // Deaths behind the results bring nobody back and start no loss.
+  const size_t count = GameLogic::currentPlayers.Count();
+  PlayerState* late = Bots().front();
+  const std::string lateName = NameOf(late);
+  Kill(late);
+  Kill(gm->LocalPlayer());
+  RunUntil([] { return false; }, 1.5);
+  EXPECT_EQ(GameLogic::currentPlayers.Count(), count);
+  EXPECT_EQ(FindByName(lateName), late) << "no replacement after the end";
+  EXPECT_FALSE(gm->gameOver) << "no loss sequence after the end";
 
   // The next arena match, won.
   gm->SwitchGameMode();
