@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "engine/navigation/NavMesh.h"
 #include "game/characters/PowerUps.h"
 #include "game/core/ArenaDifficulty.h"
 #include "game/core/DataHolder.h"
@@ -23,12 +24,30 @@ void PowerUpSpawner::StartSpawning() {
   currentActivePowerUps.clear();
   spawnPositions.clear();
   if (stageSpawnPoints)
-    for (eng::Transform* t : stageSpawnPoints()) spawnPositions.emplace_back(t);
+    for (eng::Transform* t : stageSpawnPoints()) {
+      KeepOnNavMesh(t);
+      spawnPositions.emplace_back(t);
+    }
   if (spawnPositions.empty()) useSpawnList = false;
   shouldSpawn = true;
   powerUpSpawnTimer = 0.0f;
   eng::log::Info("PowerUpSpawner: spawning ({} pool points, at most {} at once, one every {} s)", spawnPositions.size(),
                  Settings().powerUpsCount, Settings().powerUpRespawnTime);
+}
+
+void PowerUpSpawner::KeepOnNavMesh(eng::Transform* point) {
+  if (!point || !eng::NavMesh::CalculateBounds()) return;  // no mesh built: nothing to compare with
+  const eng::Vec3 at = point->position();
+  if (eng::NavMesh::SamplePosition(at, kOnMeshTolerance)) return;
+  const auto nearest = eng::NavMesh::SamplePosition(at, kSnapSearchDistance);
+  if (!nearest) return;
+  // Where a character can reach it, at the height power-ups float above the floor.
+  const eng::Vec3 to = nearest->position + eng::Vec3(0, yOffset, 0);
+  point->SetPosition(to);
+  eng::log::Warn(
+      "PowerUpSpawner: power-up point '{}' at ({:.1f}, {:.1f}, {:.1f}) is off the navigation mesh; moved to "
+      "({:.1f}, {:.1f}, {:.1f})",
+      point->gameObject()->name(), at.x, at.y, at.z, to.x, to.y, to.z);
 }
 
 int PowerUpSpawner::ActiveCount() const {

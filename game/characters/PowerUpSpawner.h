@@ -53,6 +53,10 @@ class PowerUpSpawner : public eng::Component {
 
   /// Seconds before a collected power-up's pool point is free again.
   static constexpr float kReturnDelay = 2.0f;
+  /// A pool point this close to the navigation mesh counts as on it.
+  static constexpr float kOnMeshTolerance = 2.0f;
+  /// How far a point off the mesh looks for the nearest mesh point.
+  static constexpr float kSnapSearchDistance = 60.0f;
 
   /// Starts (or restarts) spawning with a fresh pool from the stage and an empty stage.
   void StartSpawning();
@@ -71,6 +75,9 @@ class PowerUpSpawner : public eng::Component {
   /// `spawnPos` rejoins the pool kReturnDelay seconds from now.
   void ReturnPowerUpSpawnPositionToPool(eng::Transform* spawnPos);
 
+  /// A pool point off the navigation mesh moves to the nearest mesh point (raised by yOffset), with a warning:
+  /// a power-up there could never be reached.
+  void KeepOnNavMesh(eng::Transform* point);
   /// Power-ups on the stage (those not yet collected or destroyed).
   int ActiveCount() const;
 

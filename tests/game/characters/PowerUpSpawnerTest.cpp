@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "game/characters/PowerUpSpawner.h"
 #include "game/characters/PowerUps.h"
 #include "game/core/ArenaDifficulty.h"
@@ -165,6 +166,26 @@ TEST_F(PowerUpSpawnerTest, ACharacterPicksUpASpawnedPowerUpAndTheSpawnerForgetsI
   Seconds(5.2);
   EXPECT_EQ(spawner->ActiveCount(), 0) << "picked up as soon as it appeared";
   EXPECT_TRUE(bot->powerUpState.hasActivePowerup);
+}
+
+TEST_F(PowerUpSpawnerTest, APointOffTheNavigationMeshMovesToItsNearestPointWithOneWarning) {
+  Floor(true);  // 40 x 40, top at y = 0
+  UsePoints(2);
+  points[0]->SetPosition(eng::Vec3(5, 0.75f, 5));   // on the floor
+  points[1]->SetPosition(eng::Vec3(35, 0.75f, 0));  // 15 past its edge
+  std::vector<std::string> warnings;
+  const int id = eng::log::AddListener(eng::log::Level::Warning, [&](eng::log::Level, const std::string& line) {
+    if (line.find("off the navigation mesh") != std::string::npos) warnings.push_back(line);
+  });
+  spawner->StartSpawning();
+  eng::log::RemoveListener(id);
+  EXPECT_EQ(points[0]->position(), eng::Vec3(5, 0.75f, 5)) << "a point on the mesh stays";
+  const eng::Vec3 moved = points[1]->position();
+  EXPECT_LE(moved.x, 20.5f);
+  EXPECT_NEAR(moved.z, 0.0f, 0.5f);
+  EXPECT_NEAR(moved.y, spawner->yOffset, 0.3f);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("PowerUpPoint1"), std::string::npos) << warnings[0];
 }
 
 }  // namespace
