@@ -649,7 +649,14 @@ void PlayerState::HandlePowerUps(float _deltaTime) {
   if (p.helicopterTimer > 0.0f) {
     p.helicopterTimer -= _deltaTime;
     if (::Attack* a = attack.get()) a->gameObject()->SetActive(true);
+    // The character spins like a rotor, its attack volume sweeping around it with the rig.
+    if (PlumboRefs* rig = plumbo.get()) {
+      const RotationalAttacker* rotor = helicopterAttack.get();
+      const float degreesPerSecond = (rotor ? rotor->rotationsPerMinute : 120.0f) * 6.0f;
+      rig->transform()->Rotate(eng::Vec3(0, degreesPerSecond * _deltaTime, 0));
+    }
   } else if (p.isHelicopter) {
+    if (PlumboRefs* rig = plumbo.get()) rig->transform()->SetLocalRotation(eng::Quat(1, 0, 0, 0));
     if (eng::Animator* an = Anim())
       if (an->HasParameter("IsHelicopterAttack")) an->SetBool("IsHelicopterAttack", false);
     canBeHit = true;

@@ -50,11 +50,15 @@ TEST_F(PowerUpTest, HelicopterKeepsTheVolumeOnHitsTwiceAsHardAndCannotBeHit) {
   Drop(PowerUpType::Helicopter, 3, eng::Vec3(0));
   EXPECT_TRUE(bot->powerUpState.isHelicopter);
   EXPECT_FALSE(bot->canBeHit);
+  const eng::Vec3 facing = bot->Plumbo()->transform()->forward();
+  Frames(3);
+  EXPECT_LT(glm::dot(facing, bot->Plumbo()->transform()->forward()), 0.9f) << "the character spins";
   Seconds(1);
   EXPECT_TRUE(bot->attack->gameObject()->activeSelf());
   EXPECT_FLOAT_EQ(Attack::PowerOf(*bot, 100), 2 * bot->hitPower);
   Seconds(2.2);
   EXPECT_FALSE(bot->powerUpState.isHelicopter);
+  EXPECT_EQ(bot->Plumbo()->transform()->localRotation(), eng::Quat(1, 0, 0, 0)) << "and faces ahead again";
   EXPECT_TRUE(bot->canBeHit);
   EXPECT_FALSE(bot->attack->gameObject()->activeSelf());
 }
