@@ -326,6 +326,8 @@ class GManager : public MatchServices {
   eng::Routine ArenaPlayerDeath();
   /// The respawn countdown on the match display (stopped when the arena match ends during it).
   eng::RoutineHandle arenaRespawnCountdown_;
+  /// The guiding arrows' hold on RefreshGuidingArrows, released with the manager.
+  eng::CompositeSubscription arrowSubs_;
 
   friend class MatchSpawner;
   friend class MatchEndCameras;

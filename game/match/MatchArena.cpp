@@ -124,9 +124,9 @@ void GManager::InitGuidingArrow(eng::GameObject* arrowObj, PlayerState* bot) {
   if (!arrow) return;
   arrow->Init(bot->transform(), bot->PlayerColor(), uiCamera.get(), mainCamera.get());
   eng::Ref<UIGuidingArrow> ref(arrow);
-  RefreshGuidingArrows.Add([ref](std::vector<PlayerState*> sorted) {
+  arrowSubs_.Add(RefreshGuidingArrows.Subscribe([ref](std::vector<PlayerState*> sorted) {
     if (UIGuidingArrow* a = ref.get()) a->RefreshGuidingArrow(std::move(sorted));
-  });
+  }));
 }
 
 void GManager::HandleArenaDeath(PlayerState* playerState) {

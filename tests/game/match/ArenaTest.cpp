@@ -19,6 +19,7 @@
 #include "game/screens/ArenaPedestal.h"
 #include "game/screens/MatchView.h"
 #include "game/screens/TopPlayersView.h"
+#include "game/screens/UIGuidingArrow.h"
 
 namespace {
 
@@ -108,9 +109,18 @@ TEST_F(ArenaTest, ADeadBotIsReplacedInTheSameFrameWithItsIdentityAwayFromThePlay
     EXPECT_FALSE(fresh->isDisabled);
     EXPECT_GE(glm::distance(fresh->transform()->position(), local->transform()->position()), 10.0f);
     ASSERT_NE(fresh->arrow(), nullptr) << "a guiding arrow for the new bot";
+    ASSERT_NE(fresh->arrow()->GetComponent<UIGuidingArrow>(), nullptr);
+    EXPECT_EQ(fresh->arrow()->GetComponent<UIGuidingArrow>()->Target(), fresh->transform());
     engine.Frame(spine_test::kDt);
   }
   EXPECT_TRUE(GameLogic::gameRunning) << "deaths of bots never end an arena match";
+  // Every arrow listens to the ranking notification while the match manager lives, and only then.
+  const size_t listening = GManager::RefreshGuidingArrows.count();
+  EXPECT_GE(listening, Bots().size());
+  eng::Ref<GManager> old(gm);
+  gm->ResetGame(false);
+  ASSERT_TRUE(RunUntil([&old] { return !old && GManager::Instance && GManager::Instance->LocalPlayer(); }, 10.0));
+  EXPECT_LT(GManager::RefreshGuidingArrows.count(), listening) << "the old scene's arrows let go";
 }
 
 struct PlayerDeathCase {
