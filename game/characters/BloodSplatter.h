@@ -21,8 +21,8 @@ class BloodSplatter : public eng::Component {
 
   void SetBloodSplatterVFX(eng::Prefab t) { bloodSplatterVFX = std::move(t); }
 
-  /// Layers the decal is dropped onto (13 and 18).
-  static constexpr unsigned kGroundMask = 0x42000u;
+  /// Layers the decal is dropped onto: ground (13), the stage floors (15) and props (18).
+  static constexpr unsigned kGroundMask = 0x4A000u;
 
   void Start() override;
   void Update() override;

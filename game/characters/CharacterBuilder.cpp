@@ -20,6 +20,7 @@
 #include "game/camera/NameLabel.h"
 #include "game/characters/Movement.h"
 #include "game/characters/PlayerState.h"
+#include "game/characters/PowerUpBar.h"
 #include "game/core/Tags.h"
 
 namespace {
@@ -174,6 +175,8 @@ eng::GameObject* BuildCharacter(PlumboType type, bool isBot) {
   state->playerArrow.Reset(marker);
   state->playerName.Reset(label);
   state->playerFlag.Reset(flag);
+  // The power-up bar, over the name.
+  state->powerUpBar.Reset(BuildPowerUpBar(root->transform(), 3.35f));
   if (move) {
     move->sfx = state->sfx;
     move->audioSource = state->vfxAS;

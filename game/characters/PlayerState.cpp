@@ -23,6 +23,7 @@
 #include "game/characters/Movement.h"
 #include "game/characters/PlumboRefs.h"
 #include "game/characters/PlumboSkins.h"
+#include "game/characters/PowerUpBar.h"
 #include "game/characters/PowerUps.h"
 #include "game/core/DataHolder.h"
 #include "game/core/GameEvents.h"
@@ -615,6 +616,10 @@ void PlayerState::OnTriggerEnter(eng::Collider& other) {
   }
   powerUpState.ActivatePowerUp(c->type, c->duration, isBot);
   ActivatePowerUpBar(c->type, c->duration);
+  MatchTrace::Emit("powerup_pickup", {{"name", isBot ? gameObject()->name() : GameLogic::localPlayer},
+                                      {"type", std::string(EnumName(c->type))},
+                                      {"duration", c->duration},
+                                      {"is_bot", isBot}});
   c->Collect();
 }
 
@@ -644,7 +649,14 @@ void PlayerState::HandlePowerUps(float _deltaTime) {
   if (p.helicopterTimer > 0.0f) {
     p.helicopterTimer -= _deltaTime;
     if (::Attack* a = attack.get()) a->gameObject()->SetActive(true);
+    // The character spins like a rotor, its attack volume sweeping around it with the rig.
+    if (PlumboRefs* rig = plumbo.get()) {
+      const RotationalAttacker* rotor = helicopterAttack.get();
+      const float degreesPerSecond = (rotor ? rotor->rotationsPerMinute : 120.0f) * 6.0f;
+      rig->transform()->Rotate(eng::Vec3(0, degreesPerSecond * _deltaTime, 0));
+    }
   } else if (p.isHelicopter) {
+    if (PlumboRefs* rig = plumbo.get()) rig->transform()->SetLocalRotation(eng::Quat(1, 0, 0, 0));
     if (eng::Animator* an = Anim())
       if (an->HasParameter("IsHelicopterAttack")) an->SetBool("IsHelicopterAttack", false);
     canBeHit = true;
@@ -664,11 +676,21 @@ void PlayerState::HandlePowerUps(float _deltaTime) {
   p.RefreshAny();
 }
 
-void PlayerState::ActivatePowerUpBar(PowerUpType /*powerUpType*/, float /*powerUpDuration*/) {
-  // The bar of a skin that supports it; the bar controller is not built yet, so only its holder is shown.
-  PlumboRefs* rig = plumbo.get();
-  if (!rig || !rig->powerUpBar) return;
-  if (powerUpBar) powerUpBar->SetActive(true);
+void PlayerState::ActivatePowerUpBar(PowerUpType powerUpType, float powerUpDuration) {
+  // The one bar under the character's bar holder serves every kind: a second kind re-colours and restarts it.
+  eng::GameObject* holder = powerUpBar.get();
+  if (!holder) return;
+  eng::Ref<PowerUpBarController>& field = powerUpType == PowerUpType::Helicopter  ? helicopterPowerUpBar
+                                          : powerUpType == PowerUpType::FastWurst ? speedPowerUpBar
+                                                                                  : metalPowerUpBar;
+  if (PowerUpBarController* bar = field.get()) {
+    bar->AddDuration(powerUpDuration);
+  } else {
+    holder->SetActive(true);
+    PowerUpBarController* found = holder->GetComponentInChildren<PowerUpBarController>(true);
+    field.Reset(found);
+    if (found) found->ActivatePowerBarController(this, powerUpType, powerUpDuration);
+  }
   ArangeBars();
 }
 
@@ -681,8 +703,8 @@ bool PlayerState::StandsOnSolidGround() const {
   // just past the edge stands on it too (it would otherwise stay there for good, unable to steer back).
   constexpr float kFootRadius = 0.3f;
   const eng::Vec3 feet = transform()->position();
-  const eng::Vec3 offsets[] = {{0, 0, 0}, {kFootRadius, 0, 0}, {-kFootRadius, 0, 0}, {0, 0, kFootRadius},
-                               {0, 0, -kFootRadius}};
+  const eng::Vec3 offsets[] = {
+      {0, 0, 0}, {kFootRadius, 0, 0}, {-kFootRadius, 0, 0}, {0, 0, kFootRadius}, {0, 0, -kFootRadius}};
   for (const eng::Vec3& off : offsets) {
     for (const eng::RaycastHit& h : eng::Physics::RaycastAll(feet + off + eng::Vec3(0, 0.5f, 0), eng::Vec3(0, -1, 0),
                                                              0.8f, eng::layers::kEverything)) {

@@ -9,6 +9,7 @@
 #include "game/core/Enums.h"
 
 class PlayerState;
+class PowerUpSpawner;
 
 /// A power-up lying on the stage (tag "PowerUp", with a trigger volume). It turns once a second.
 class PowerUpCollectable : public eng::Component {
@@ -18,10 +19,15 @@ class PowerUpCollectable : public eng::Component {
   float duration = 5.0f;
   /// The pool point it was spawned at, or empty.
   eng::Ref<eng::Transform> spawnPosition;
+  /// The spawner that made it (told of the pick-up), or empty.
+  eng::Ref<PowerUpSpawner> powerUpSpawner;
+  /// The soft halo, kept just behind the figure as seen from the camera.
+  eng::Ref<eng::Transform> glow;
 
+  void InjectController(PowerUpSpawner* spawner);
   void AddSpawnPointReference(eng::Transform* newSpawnPosition);
   void RemoveSpawnPointReference() { spawnPosition.Reset(); }
-  /// Taken by a character: the collectable is removed.
+  /// Taken by a character: the spawner forgets it, its pool point returns 2 s later, and it is removed.
   void Collect();
   void Update() override;
 };
@@ -46,6 +52,8 @@ class FireTrail : public eng::Component {
   eng::Routine FireLoop();
 };
 
+/// Seconds each kind lasts (authored values of the power-up templates).
+float PowerUpDuration(PowerUpType type);
 /// A power-up of `type` lasting `duration` seconds: a small spinning token with its trigger volume.
 eng::Prefab PowerUpTemplate(PowerUpType type, float duration);
 /// The fire-trail patch laid by FastWurst characters.

@@ -249,57 +249,6 @@ eng::Vec3 GManager::FindBotSpawnPoint(const eng::Vec3& localPos) { return spawne
 int GManager::GetPlayerTotalArena() { return spawner_.PlayerTotalArena(); }
 int GManager::GetPlayerTotalRegular() const { return spawner_.PlayerTotalRegular(); }
 
-std::vector<PlayerState*> GManager::SortPlayersByGrowth() const {
-  std::vector<PlayerState*> all;
-  PlayerState* local = LocalPlayer();
-  for (PlayerState* p : GameLogic::currentPlayers.Players())
-    if (!(p == local && p->isDisabled)) all.push_back(p);
-  std::stable_sort(all.begin(), all.end(),
-                   [](const PlayerState* a, const PlayerState* b) { return a->timesGrown > b->timesGrown; });
-  return all;
-}
-
-eng::Routine GManager::ArenaTimer() {
-  if (matchCanvas && matchCanvas->timerHolder) matchCanvas->timerHolder->SetActive(true);
-  while (true) {
-    if (arenaTimeLeft <= 0.0f) {
-      HandleArenaGameOver();
-      co_return;
-    }
-    co_await eng::WaitForSeconds{0.1f};
-    arenaTimeLeft -= 0.1f;
-    if (matchCanvas && matchCanvas->timer)
-      matchCanvas->timer->text = fmt::format("{:.0f}", std::max(0.0f, arenaTimeLeft));
-  }
-}
-
-void GManager::SetArenaPanel(const std::vector<PlayerState*>& allPlayers) {
-  if (!matchCanvas) return;
-  auto at = [&](size_t i) { return i < allPlayers.size() ? allPlayers[i] : nullptr; };
-  matchCanvas->SetUpArenaWinPanel(at(0), at(1), at(2));
-}
-
-void GManager::HandleArenaGameOver() {
-  PlayerState* player = Player.get();
-  // 1. The clock and the live board stop.
-  if (player) player->StopRespawnInvincibility();
-  if (matchCanvas && matchCanvas->timerHolder) matchCanvas->timerHolder->SetActive(false);
-  if (arenaTimerCoro.running()) StopRoutine(arenaTimerCoro);
-  // 2–3. The ranking decides: the player wins when most grown.
-  const std::vector<PlayerState*> all = SortPlayersByGrowth();
-  SetArenaPanel(all);
-  _win = !all.empty() && player && all.front() == player;
-  // 4. Everybody stands still.
-  if (PlayerState* local = LocalPlayer()) local->SetTopSpeed(0.0f);
-  if (player) player->SetTopSpeed(0.0f);
-  if (joyStick) joyStick->SetActive(false);
-  if (sfxWin) sfxWin->Play();
-  eng::Time::SetTimeScale(1.0f);
-  // 5–6. The end of the match.
-  GameEnd(_win);
-  OnArenaGameOver.Raise();
-}
-
 void GManager::TraceMatchStart() {
   if (!MatchTrace::enabled()) return;
   nlohmann::json chars = nlohmann::json::array();
@@ -363,6 +312,9 @@ void GManager::StartGame() {
   if (PlayerState* p = LocalPlayer()) p->StartGame();
   if (followCam) followCam->StopSkinCoroutines();
 
+  // 7. The arena's power-ups.
+  StartArenaPowerUps();
+
   // 8. Not lost yet.
   gameOver = false;
 
@@ -406,6 +358,9 @@ void GManager::StartGame() {
     GameLogic::remainingPlayer += 1;
     tutorialStage = TutorialStage::Start;
   }
+
+  // 18. The arena's live board.
+  StartArenaMatch();
   eng::log::Info("GManager: match started ({} characters, mode {})", GameLogic::remainingPlayer, EnumName(gameMode));
 }
 

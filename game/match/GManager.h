@@ -46,6 +46,8 @@ class ArenaGameEnd;
 class ReviveView;
 class PlayerRankView;
 class LeaderboardView;
+class TopPlayersView;
+class PowerUpSpawner;
 
 class GManager;
 
@@ -103,6 +105,8 @@ class GManager : public MatchServices {
   eng::Ref<eng::AudioSource> sfxWin;                ///< win sound
   eng::Ref<PlayerRankView> rankView;                ///< rank widget
   eng::Ref<LeaderboardView> leaderboardView;        ///< placement list
+  eng::Ref<TopPlayersView> topPlayersView;          ///< the arena's live board of the three most grown
+  eng::Ref<PowerUpSpawner> powerUpSpawner;          ///< the arena's power-up spawner (beside the manager)
 
   // OnMissionStart, OnMissionFailed, OnMissionCompleted, OnArenaGameOver and useLightColors are declared by
   // MatchServices, so the layers below subscribe without knowing the manager.
@@ -205,6 +209,29 @@ class GManager : public MatchServices {
   void HandleArenaGameOver();
   /// Sets the arena results panel from the ranking (the first three).
   void SetArenaPanel(const std::vector<PlayerState*>& allPlayers);
+  /// A bot died in the arena: it is replaced at once (RespawnAI).
+  void HandleArenaDeath(PlayerState* playerState);
+  /// Replaces a dead bot by a new, smaller one with the same name, skin, colour and flag, at least 10 units
+  /// from the local player. Returns the new bot (null when it could not be made).
+  PlayerState* RespawnAI(PlayerState* playerState);
+  /// Brings the local player back on a spawn point after a one-second countdown, keeping part of its growth.
+  void RespawnPlayer();
+  /// The local player cannot be hit for 4 s (unless it is then flying the helicopter power-up).
+  eng::Routine DisableHit();
+  /// Asks the power-up spawner beside the manager for a power-up near `targetPos`.
+  void RequestPowerUpForRespawn(eng::Vec3 targetPos, bool isMandatory);
+  /// Gives a bot's new pointer (made from pointerTemplate) its target, colour and cameras, and hands it the
+  /// RefreshGuidingArrows notification.
+  void InitGuidingArrow(eng::GameObject* arrowObj, PlayerState* bot);
+  /// The arena's part of the local player's death: true when it was handled (a respawn follows, or the match
+  /// ended), false when the regular loss steps follow. False outside the arena.
+  bool HandleArenaPlayerDeath();
+  /// The arena's live board at the start of an arena match outside the tutorial.
+  void StartArenaMatch();
+  /// The power-up spawner starts with an arena match once the tutorial is cleared.
+  void StartArenaPowerUps();
+  /// The live board after a death (arena after the tutorial only).
+  void RefreshArenaBoard();
   /// The stage controller's layout index.
   int GetLayoutIndex() const override;
   /// A copy of the spawned stage's power-up spawn points.
@@ -305,8 +332,6 @@ class GManager : public MatchServices {
   void SettleHeldPlacements(bool revived);
   void ToggleRVButton(bool value) { canClickRVButton = value; }
   void ReviveButtonClicked(bool value) { reviveBtnClicked = value; }
-  /// The local player cannot be hit for 4 s of scaled time (still not after it while flying the helicopter).
-  eng::Routine DisableHit();
   // Standing and achievements (GManagerProgress.cpp).
   /// Writes 0 under every skin's progress key, then "HasAchievements" (first launch).
   void InitAchievements();
@@ -346,6 +371,12 @@ class GManager : public MatchServices {
   void TraceMatchStart();
   /// Writes the match's kill counts into the score table.
   void SubscribeScores();
+  /// The loss sound, then the respawn a second later.
+  eng::Routine ArenaPlayerDeath();
+  /// The respawn countdown on the match display (stopped when the arena match ends during it).
+  eng::RoutineHandle arenaRespawnCountdown_;
+  /// The guiding arrows' hold on RefreshGuidingArrows, released with the manager.
+  eng::CompositeSubscription arrowSubs_;
 
   friend class MatchSpawner;
   friend class MatchEndCameras;

@@ -75,7 +75,7 @@ void GManager::AddPlacement(PlayerState* player, int placement, bool isPlayer) {
 }
 
 void GManager::OnPlayerDeath(GameEvents::PlayerDeath evnt) {
-  // The arena's live board is refreshed by the arena members of the match manager.
+  RefreshArenaBoard();
   StartRoutine(OnPlayerDeathHelper(std::move(evnt)));
 }
 
@@ -111,6 +111,16 @@ eng::Routine GManager::OnPlayerDeathHelper(GameEvents::PlayerDeath evnt) {
       co_await eng::WaitUntil{started};
     }
     HandlePlayerDeath(evnt);
+    co_return;
+  }
+
+  // In the arena a dead bot is replaced at once; the number of characters in the match does not change.
+  if (gameMode == GameMode::Arena && OnBoardingController::ClearedOB()) {
+    MatchTrace::Emit("death", {{"victim", TraceName(victim)},
+                               {"cause", std::string(EnumName(evnt.deathCause))},
+                               {"killer", killer ? nlohmann::json(TraceName(killer)) : nlohmann::json(nullptr)},
+                               {"remaining", GameLogic::remainingPlayer}});
+    HandleArenaDeath(victim);
     co_return;
   }
 
@@ -159,12 +169,12 @@ eng::Routine GManager::OnPlayerDeathHelper(GameEvents::PlayerDeath evnt) {
 }
 
 void GManager::HandlePlayerDeath(GameEvents::PlayerDeath deathEvent) {
-  // Arena respawns and arena ends are decided by the arena members; a regular loss follows.
   if (_win) {
     // The match was decided as a win (its camera is running) before this death: it stays a win.
     eng::log::Info("GManager: the player died after the match was won; the win stands");
     return;
   }
+  if (HandleArenaPlayerDeath()) return;
   eng::log::Debug("<color=blue> Player Died</color>");
   for (PlayerState* p : GameLogic::currentPlayers.Players())
     if (p->IsBot() && !p->isDisabled && p->AiMove()) p->AiMove()->PauseAi();
@@ -192,6 +202,10 @@ void GManager::ContinueToGameEnd(bool win, DeathCause deathCause) {
   (void)win;
   if (reviveBtnClicked) return;
   SettleHeldPlacements(false);
+  if (gameMode == GameMode::Arena && OnBoardingController::ClearedOB()) {
+    HandleArenaGameOver();
+    return;
+  }
   for (PlayerState* p : GameLogic::currentPlayers.Players())
     if (p->IsBot() && !p->isDisabled && p->playerFlag) p->playerFlag->gameObject()->SetActive(false);
   // The local player's placement is the number of characters still in, itself included.
@@ -352,6 +366,7 @@ PlayerState* GManager::SpawnFinalTutorialAI() {
   if (pointerTemplate && matchCanvas && matchCanvas->arrowsPanel)
     arrowObj = eng::Engine::Get().Instantiate(pointerTemplate, matchCanvas->arrowsPanel->transform());
   if (playerColors.playerColors.size() > 5) boss->SetPlayerColor(playerColors.playerColors[5]);
+  InitGuidingArrow(arrowObj, boss);
 
   boss->Init(skin);
   boss->SetArrow(arrowObj);

@@ -27,7 +27,11 @@ void MatchPhases::EnterLobby() { phase_ = MatchPhase::Lobby; }
 
 void MatchPhases::EnterCountdown() { phase_ = MatchPhase::Countdown; }
 
-void MatchPhases::EnterRunning() { Set(MatchPhase::Running, true); }
+void MatchPhases::EnterRunning() {
+  // A decided match stays decided: a countdown that ends late (a respawn's) does not start it again.
+  if (phase_ == MatchPhase::Decided || phase_ == MatchPhase::Results) return;
+  Set(MatchPhase::Running, true);
+}
 
 bool MatchPhases::Decide() {
   if (!GameLogic::gameRunning) return false;

@@ -15,7 +15,7 @@ class MatchPhases {
   void EnterLobby();
   /// Play was pressed: the start countdown runs; the match does not run yet.
   void EnterCountdown();
-  /// The countdown (or a revive countdown) showed "go": the match runs.
+  /// The countdown (or a revive countdown) showed "go": the match runs, unless it was decided already.
   void EnterRunning();
   /// The match is decided (won, lost or the arena clock ran out). False, with nothing changed, when the match was
   /// not running: a match is decided once.

@@ -218,9 +218,10 @@ void GManager::RevivePlayer() {
   // Bots that died while the player was down place above it after all.
   SettleHeldPlacements(true);
 
-  // 10. A short protection; the old character goes.
+  // 10. A short protection; the old character goes; a power-up is offered near the player.
   StartRoutine(DisableHit());
   eng::Destroy(oldObj);
+  RequestPowerUpForRespawn(pos, true);
 
   // 11. The last bot died while the player was down: the match is won.
   if (GameLogic::remainingPlayer == 1) GameEnd(true);

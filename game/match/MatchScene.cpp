@@ -13,10 +13,13 @@
 #include "engine/ui/RectTransform.h"
 #include "game/analytics/Analytics.h"
 #include "game/audio/AudioManager.h"
+#include "game/bots/AiTarn.h"
 #include "game/bots/BotTemplate.h"
 #include "game/camera/CameraController.h"
 #include "game/characters/CharacterBuilder.h"
 #include "game/characters/PlumboSkins.h"
+#include "game/characters/PowerUpSpawner.h"
+#include "game/characters/PowerUps.h"
 #include "game/core/DataHolder.h"
 #include "game/core/DebugData.h"
 #include "game/core/GameState.h"
@@ -31,6 +34,8 @@
 #include "game/screens/MatchView.h"
 #include "game/screens/ReviveView.h"
 #include "game/screens/PlayerRankView.h"
+#include "game/screens/TopPlayersView.h"
+#include "game/screens/UIGuidingArrow.h"
 #include "game/stages/OnBoardingController.h"
 #include "game/stages/StageController.h"
 
@@ -169,6 +174,18 @@ void BuildMatchScene(eng::Scene&) {
   gm->playerTemplate = PlayerTemplate();
   gm->aiTemplate = BotTemplate(PlumboType::Plumbo);
   BuildStandingViews(*gm, lobbyObj, matchView);
+  gm->pointerTemplate = GuidingArrowTemplate();
+
+  // The arena's live board (under the match display, over its arrows) and the power-up spawner.
+  if (matchViewObj) gm->topPlayersView = BuildTopPlayersView(matchViewObj->transform())->GetComponent<TopPlayersView>();
+  auto* spawner = gmObj->AddComponent<PowerUpSpawner>();
+  for (const PowerUpType type : {PowerUpType::Helicopter, PowerUpType::FastWurst, PowerUpType::IronWeeny})
+    spawner->powerUpPrefabs.push_back({type, PowerUpTemplate(type, PowerUpDuration(type))});
+  spawner->fireTrail = FireTrailTemplate();
+  spawner->stageSpawnPoints = [gm] { return gm->GetPowerUpSpawnPoints(); };
+  spawner->meshPointSampler = [](float distance) { return AiTarn::GetValidPointInNavMesh(distance); };
+  spawner->radiusSampler = [](eng::Vec3 origin, float radius) { return AiTarn::GetRandomPosInRadius(origin, radius); };
+  gm->powerUpSpawner = spawner;
   eng::log::Info("MatchScene: built (mode {})", EnumName(DataHolder::Instance->gameMode));
 }
 

@@ -170,6 +170,7 @@ void MatchSpawner::SpawnAi() {
       arrowObj = eng::Engine::Get().Instantiate(gm_.pointerTemplate, gm_.matchCanvas->arrowsPanel->transform());
     if (static_cast<size_t>(i) < gm_.playerColors.playerColors.size())
       bot->SetPlayerColor(gm_.playerColors.playerColors[static_cast<size_t>(i)]);
+    gm_.InitGuidingArrow(arrowObj, bot);
 
     // 7. Dressed in the skin (each rig is built afresh from its definition, so no burned look carries over).
     bot->Init(skin);

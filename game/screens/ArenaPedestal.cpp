@@ -79,7 +79,7 @@ eng::Routine ArenaPedestal::ScaleFigure(eng::Ref<eng::GameObject> figure, float 
 void ArenaPedestalCamera::Awake() {
   const int w = std::max(1, eng::Screen::width());
   const int h = std::max(1, eng::Screen::height());
-  texture = eng::RenderTexture::Create(w, h, 16);
+  if (!texture) texture = eng::RenderTexture::Create(w, h, 16);
   if (rt) rt->SetTexture("_MainTex", texture);
   if (auto* cam = GetComponent<eng::Camera>()) cam->targetTexture = texture;
 }

@@ -52,6 +52,6 @@ class ArenaPedestalCamera : public eng::Component {
   /// The texture made at start-up.
   std::shared_ptr<eng::RenderTexture> texture;
 
-  /// Makes a screen-sized render texture and sets it as "_MainTex" of `rt` (and the camera's target).
+  /// Makes a screen-sized render texture (once) and sets it as "_MainTex" of `rt` (and the camera's target).
   void Awake() override;
 };

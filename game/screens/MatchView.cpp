@@ -495,7 +495,11 @@ void MatchView::SetUpArenaWinPanel(PlayerState* first, PlayerState* second, Play
   for (size_t i = 0; i < 3; ++i) {
     PlayerState* p = places[i];
     if (i < arenaPanel.winningPlayerNames.size())
-      if (eng::Text* name = arenaPanel.winningPlayerNames[i].get()) name->text = p ? s.playerName(p) : "";
+      if (eng::Text* name = arenaPanel.winningPlayerNames[i].get()) {
+        // The local player's label carries no name during a match; the podium calls it as the board does.
+        const std::string shown = p ? s.playerName(p) : "";
+        name->text = p && !p->IsBot() && shown.empty() ? "You" : shown;
+      }
     if (i < arenaPanel.winningFlags.size())
       if (eng::Image* flag = arenaPanel.winningFlags[i].get()) {
         flag->sprite = p ? s.playerFlag(p) : nullptr;

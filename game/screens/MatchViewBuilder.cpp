@@ -300,6 +300,9 @@ void BuildPodium(MatchView* view, GameObject* cardArea) {
   auto* pcam = camObj->AddComponent<ArenaPedestalCamera>();
   pcam->rt = eng::Material::Create("Unlit", Color(1, 1, 1));
   eng::Engine::Get().EndBuild();
+  // Inside a scene's build the wake-up waits for the end of the whole build; the picture below needs the
+  // texture now (the later wake-up keeps it).
+  if (!pcam->texture) pcam->Awake();
   podium->SetLayerRecursively(ArenaPedestal::kPodiumLayer);
 
   // The podium picture on the arena card.

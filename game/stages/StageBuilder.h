@@ -22,6 +22,7 @@ std::shared_ptr<eng::Mesh> PieceMesh(const StagePiece& piece);
 /// A wedge of full size `size` rising from -z (height 0) to +z (full height), centred on the origin.
 std::shared_ptr<eng::Mesh> RampMesh(const eng::Vec3& size);
 
-/// Layers stage geometry is put on.
-inline constexpr int kStageFloorLayer = 13;  // layer::kGround
+/// Layers stage geometry is put on. The floors are the surfaces the camera looks at: the guiding arrows sample
+/// them along the camera's view axis.
+inline constexpr int kStageFloorLayer = 15;  // layer::kCameraSample
 inline constexpr int kStagePropLayer = 18;   // layer::kStage

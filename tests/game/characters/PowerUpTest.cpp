@@ -4,6 +4,7 @@
 
 #include "game/characters/Attack.h"
 #include "game/characters/Movement.h"
+#include "game/characters/PowerUpBar.h"
 #include "game/characters/PowerUps.h"
 #include "tests/game/characters/CharacterTestSupport.h"
 
@@ -49,11 +50,15 @@ TEST_F(PowerUpTest, HelicopterKeepsTheVolumeOnHitsTwiceAsHardAndCannotBeHit) {
   Drop(PowerUpType::Helicopter, 3, eng::Vec3(0));
   EXPECT_TRUE(bot->powerUpState.isHelicopter);
   EXPECT_FALSE(bot->canBeHit);
+  const eng::Vec3 facing = bot->Plumbo()->transform()->forward();
+  Frames(3);
+  EXPECT_LT(glm::dot(facing, bot->Plumbo()->transform()->forward()), 0.9f) << "the character spins";
   Seconds(1);
   EXPECT_TRUE(bot->attack->gameObject()->activeSelf());
   EXPECT_FLOAT_EQ(Attack::PowerOf(*bot, 100), 2 * bot->hitPower);
   Seconds(2.2);
   EXPECT_FALSE(bot->powerUpState.isHelicopter);
+  EXPECT_EQ(bot->Plumbo()->transform()->localRotation(), eng::Quat(1, 0, 0, 0)) << "and faces ahead again";
   EXPECT_TRUE(bot->canBeHit);
   EXPECT_FALSE(bot->attack->gameObject()->activeSelf());
 }
@@ -94,6 +99,92 @@ TEST_F(PowerUpTest, FireTrailBurnsOthersCreditsItsLayerAndSparesTheFastAndTheLay
   EXPECT_TRUE(fast->isRagdoll) << "but stays claimed";
   Seconds(2.1);
   EXPECT_EQ(Trails(), 0u) << "a trail lives 2 s";
+}
+
+struct IronCase {
+  std::string name;
+  bool iron;
+  DeathCause cause;
+  TrapTypes trap;
+  bool survives;
+};
+void PrintTo(const IronCase& c, std::ostream* os) { *os << c.name; }
+
+class IronWeenyTest : public PowerUpTest, public ::testing::WithParamInterface<IronCase> {};
+
+TEST_P(IronWeenyTest, SlicingTrapsSpareTheIronOnly) {
+  const IronCase& c = GetParam();
+  PlayerState* bot = Spawn(true);
+  Frames(1);
+  if (c.iron) Drop(PowerUpType::IronWeeny, 10, eng::Vec3(0));
+  ASSERT_EQ(bot->powerUpState.isIron, c.iron);
+  if (c.cause == DeathCause::Fall)
+    bot->DisablePlayer(DeathCause::Fall, nullptr, KillEffect::fall, nullptr);
+  else
+    bot->DisablePlayer(c.cause, c.trap);
+  Frames(2);
+  EXPECT_EQ(!bot->isDisabled, c.survives);
+  EXPECT_EQ(deaths.size(), c.survives ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IronWeenyTest,
+    ::testing::Values(IronCase{"IronAgainstABlade", true, DeathCause::Trap, TrapTypes::HorizontalSlice, true},
+                      IronCase{"IronAgainstAVerticalBlade", true, DeathCause::Trap, TrapTypes::VerticalSlice, true},
+                      IronCase{"IronAgainstTheCat", true, DeathCause::Trap, TrapTypes::CatSlice, true},
+                      IronCase{"IronAgainstAFall", true, DeathCause::Fall, TrapTypes::HorizontalSlice, false},
+                      IronCase{"IronAgainstFire", true, DeathCause::Burned, TrapTypes::Burn, false},
+                      IronCase{"PlainAgainstABlade", false, DeathCause::Trap, TrapTypes::HorizontalSlice, false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(PowerUpTest, TheBarShowsTheKindAndEmptiesOverTheDuration) {
+  PlayerState* bot = Spawn(true);
+  Frames(1);
+  ASSERT_NE(bot->powerUpBar.get(), nullptr) << "every character carries a bar holder";
+  EXPECT_FALSE(bot->powerUpBar->activeSelf()) << "hidden until a pick-up";
+  Drop(PowerUpType::FastWurst, 4, eng::Vec3(0));
+  EXPECT_TRUE(bot->powerUpBar->activeSelf());
+  PowerUpBarController* bar = bot->speedPowerUpBar.get();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->IsActivated());
+  EXPECT_EQ(bar->fill->color, PowerUpBarController::ColourOf(PowerUpType::FastWurst));
+  Seconds(2);
+  EXPECT_NEAR(bar->fill->transform()->localScale().x, 0.5f, 0.05f) << "half the time gone, half the bar";
+
+  // The same kind again: the bar lasts longer, it does not restart.
+  Drop(PowerUpType::FastWurst, 4, eng::Vec3(0));
+  EXPECT_FLOAT_EQ(bar->duration, 8.0f);
+  EXPECT_NEAR(bar->FillAmount(), 1.0f - 2.05f / 8.0f, 0.05f);
+
+  // Another kind: the one bar re-colours and restarts.
+  Drop(PowerUpType::Helicopter, 3, eng::Vec3(0));
+  EXPECT_EQ(bot->helicopterPowerUpBar.get(), bar);
+  EXPECT_EQ(bar->fill->color, PowerUpBarController::ColourOf(PowerUpType::Helicopter));
+  EXPECT_FLOAT_EQ(bar->duration, 3.0f);
+  Seconds(3.2);
+  EXPECT_FALSE(bar->IsActivated());
+  EXPECT_NEAR(bar->fill->transform()->localScale().x, 0.0f, 1e-4f) << "it stays at zero width";
+  EXPECT_NE(PowerUpBarController::ColourOf(PowerUpType::IronWeeny),
+            PowerUpBarController::ColourOf(PowerUpType::FastWurst));
+}
+
+TEST_F(PowerUpTest, TheSpinningVolumeTurnsSevenHundredTwentyDegreesASecond) {
+  PlayerState* bot = Spawn(true);
+  bot->Init(PlumboType::Plumbo);  // dressed as the match manager dresses it
+  Frames(1);
+  RotationalAttacker* spinner = bot->HelicopterAttacker();
+  ASSERT_NE(spinner, nullptr);
+  spinner->ToggleAttacker(true);
+  EXPECT_TRUE(spinner->gameObject()->activeSelf());
+  const eng::Vec3 f0 = spinner->transform()->forward();
+  Frames(5);
+  const eng::Vec3 f1 = spinner->transform()->forward();
+  const float expected = 720.0f * 5 * char_test::kDt;  // under half a turn, so the angle between reads it
+  ASSERT_LT(expected, 180.0f);
+  EXPECT_NEAR(glm::degrees(std::acos(std::clamp(glm::dot(f0, f1), -1.0f, 1.0f))), expected, 1.0f);
+  spinner->ToggleAttacker(false);
+  EXPECT_FALSE(spinner->gameObject()->activeSelf());
+  EXPECT_FALSE(spinner->shouldRotate);
 }
 
 }  // namespace

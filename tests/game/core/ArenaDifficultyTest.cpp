@@ -14,6 +14,13 @@ std::string Record(int minCount, int maxCount, const char* label = "easy") {
          " \"arenaPlayTime\": 90}";
 }
 
+/// A record whose clock lasts `seconds`.
+std::string RecordWithPlayTime(const std::string& seconds) {
+  std::string r = Record(4, 6);
+  const std::string from = "\"arenaPlayTime\": 90";
+  return r.replace(r.find(from), from.size(), "\"arenaPlayTime\": " + seconds);
+}
+
 std::string File(const std::string& records, const std::string& tables) {
   return "{\"difficultySettings\": {" + records + "}, \"tables\": {" + tables + "}}";
 }
@@ -62,6 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
               File("\"a\": " + Record(4, 6),
                    "\"default\": [{\"difficultySettings\": \"a\", \"levelStart\": 5, \"levelEnd\": 2}]"),
               "\"levelEnd\": 2 is out of range [5, "},
+        Fault{"NoPlayTime", File("\"a\": " + RecordWithPlayTime("0"), "\"default\": [" + kRange + "]"),
+              "\"arenaPlayTime\": 0 is out of range"},
+        Fault{"NegativePlayTime", File("\"a\": " + RecordWithPlayTime("-5"), "\"default\": [" + kRange + "]"),
+              "\"arenaPlayTime\": -5 is out of range"},
         Fault{"MissingField", File("\"a\": {\"gameDifficulty\": \"easy\"}", "\"default\": [" + kRange + "]"),
               "\"minPlumboCount\": missing"}),
     [](const auto& info) { return std::string(info.param.name); });
