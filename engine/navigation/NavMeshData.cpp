@@ -312,6 +312,8 @@ bool NavMeshData::Build(const NavMeshSource& src, const std::vector<NavMeshAreaB
   dmesh.reset();
   cset.reset();
   chf.reset();
+  // The voxel fields of the build are freed by now; their pages go back to the system.
+  ReleaseFreeHeap();
   return Adopt(data, size, polygons, s);
 }
 
@@ -353,8 +355,6 @@ bool NavMeshData::Adopt(unsigned char* data, int size, int polygons, const NavMe
       tris_.areas.push_back(area);
     }
   }
-  // The voxel fields of the build are freed by now; their pages go back to the system.
-  ReleaseFreeHeap();
   return true;
 }
 
