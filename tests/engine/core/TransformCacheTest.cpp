@@ -74,7 +74,9 @@ TEST(TransformCache, EveryChangeAboveOrAtALeafMovesItsVersionAndWorldValues) {
     // The same change again (a dirty subtree changed again): a setter's version still moves on; reparenting to
     // the parent it has is no change.
     change(c);
-    if (c.mid->parent() != c.other) EXPECT_NE(c.leaf->version(), once);
+    if (c.mid->parent() != c.other) {
+      EXPECT_NE(c.leaf->version(), once);
+    }
     EXPECT_EQ(c.leaf->rotation(), ExpectedRotation(c.leaf));
     const Vec3 expected = Vec3(c.mid->localToWorldMatrix() * Vec4(c.leaf->localPosition(), 1.0f));
     EXPECT_EQ(c.leaf->position(), expected);
