@@ -132,6 +132,20 @@ void BM_Frame30(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame30)->Iterations(kFrameSamples)->Unit(benchmark::kMicrosecond);
 
+// A new match on the same layout: the game scene loaded again while a match runs, through the frame that switches
+// scenes and the first frame of the new scene (its Starts, where the characters are spawned).
+void BM_SceneSwitch(benchmark::State& state) {
+  MatchRig rig(10);
+  const std::string stage = StageController::SelStageData.stageName;
+  for (auto _ : state) {
+    rig.engine().LoadScene(kMatchSceneIndex);
+    rig.engine().Frame(kDt);
+    rig.engine().Frame(kDt);
+  }
+  if (StageController::SelStageData.stageName != stage) state.SkipWithError("the layout changed between matches");
+}
+BENCHMARK(BM_SceneSwitch)->Iterations(20)->Unit(benchmark::kMillisecond);
+
 // The same match's bodies stepped by the physics world alone (one fixed step per iteration).
 void BM_Physics30(benchmark::State& state) {
   MatchRig rig(30);
@@ -184,12 +198,14 @@ int Soak(int matches, uint64_t seed, const std::string& trace) {
   eng::log::Init("", true);
   MatchRig rig(10, seed, matches, trace);
   int ended = 0;
+  // The reference is taken once the first-time loads are done: after match 20 (or the first of a shorter soak).
+  const int reference = matches >= 40 ? 20 : 1;
   double afterFirst = 0, lastEnd = 0;
   const int id = MatchTrace::AddListener([&](const std::string& event, const nlohmann::json&) {
     if (event != "match_end") return;
     ++ended;
     const double rss = ResidentBytes();
-    if (ended == 1) afterFirst = rss;
+    if (ended == reference) afterFirst = rss;
     if (ended == 1 || ended % 10 == 0)
       std::printf("match %d of %d: game time %.0f s, resident %.1f MB\n", ended, matches, rig.engine().time().time,
                   rss / 1e6);
@@ -212,7 +228,8 @@ int Soak(int matches, uint64_t seed, const std::string& trace) {
   const double end = ResidentBytes();
   if (afterFirst > 0) {
     std::printf("INFO soak_matches %d of %d ended\n", ended, matches);
-    std::printf("GOAL memory_ratio %.3f <= 1.05\n", end / afterFirst);
+    std::printf("GOAL memory_ratio %.3f <= 1.01 (end of match %d against the end of match %d)\n", end / afterFirst,
+                ended, reference);
   }
   return ended == matches ? code : 1;
 }
@@ -489,6 +506,10 @@ int main(int argc, char** argv) {
   // match_bench --play [N]: only the play goals (N first launches, 100 by default).
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--play") == 0) return Play(i + 1 < argc ? std::max(1, std::atoi(argv[i + 1])) : 100);
+  // match_bench --no-play: only the speed goals.
+  bool play = true;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--no-play") == 0) play = false;
   eng::log::Init("", true);
   benchmark::Initialize(&argc, argv);
   Collector reporter;
@@ -498,12 +519,19 @@ int main(int argc, char** argv) {
   const double ff30 = reporter.Find("BM_FastForward/30");
   const double frame = reporter.Find("BM_Frame30");
   const double step = reporter.Find("BM_Physics30");
-  if (ff10 > 0) std::printf("GOAL fastforward_10 %.1f >= 100\n", kDt / ff10);
+  const double sw = reporter.Find("BM_SceneSwitch", true);
+  if (ff10 > 0) std::printf("GOAL fastforward_10 %.1f >= 300\n", kDt / ff10);
   if (const double w = reporter.Find("BM_FastForward/10", true); w > 0)
     std::printf("INFO fastforward_10_wall %.1f game seconds per wall second (this machine's load included)\n", kDt / w);
   if (ff30 > 0) std::printf("INFO fastforward_30 %.1f game seconds per wall second\n", kDt / ff30);
   // A frame of 1/60 s holds kDt / kFixedDt fixed steps on average.
-  if (frame > 0 && step > 0) std::printf("GOAL frame_vs_physics %.2f <= 2.0\n", frame / (step * kDt / kFixedDt));
+  if (frame > 0 && step > 0) std::printf("GOAL frame_vs_physics %.2f <= 1.3\n", frame / (step * kDt / kFixedDt));
+  // Wall time: the switch is mostly building and freeing, which the processor clock of one thread sees too, but a
+  // player waits for the wall clock.
+  if (const double w10 = reporter.Find("BM_FastForward/10", true); sw > 0 && w10 > 0) {
+    std::printf("INFO scene_switch_ms %.2f, frame_ms %.3f\n", sw * 1e3, w10 * 1e3);
+    std::printf("GOAL scene_switch_frames %.1f <= 20\n", sw / w10);
+  }
   if (frame > 0) std::printf("INFO frame_30_share_of_3.33ms %.3f (goal <= 0.25)\n", frame / 0.00333);
-  return Play(100);
+  return play ? Play(100) : 0;
 }

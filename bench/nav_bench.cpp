@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
   if (!gSampleMicros.empty()) {
     std::sort(gSampleMicros.begin(), gSampleMicros.end());
     double p99 = gSampleMicros[static_cast<size_t>(0.99 * (gSampleMicros.size() - 1))];
-    std::printf("GOAL sample_p99_us %.3f <= 5\n", p99);
+    std::printf("GOAL sample_p99_us %.3f <= 1.5\n", p99);
   }
   return 0;
 }

@@ -287,6 +287,6 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   double engine = Min(reporter.times["BM_EngineStep"]);
   double bare = Min(reporter.times["BM_BareBulletStep"]);
-  if (engine > 0 && bare > 0) std::printf("GOAL step_ratio %.3f <= 1.10\n", engine / bare);
+  if (engine > 0 && bare > 0) std::printf("GOAL step_ratio %.3f <= 1.05\n", engine / bare);
   return 0;
 }

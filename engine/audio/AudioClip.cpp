@@ -25,7 +25,9 @@ void Put16(std::vector<uint8_t>& v, uint16_t x) {
   v.push_back(static_cast<uint8_t>(x));
   v.push_back(static_cast<uint8_t>(x >> 8));
 }
-void PutTag(std::vector<uint8_t>& v, const char* tag) { v.insert(v.end(), tag, tag + 4); }
+void PutTag(std::vector<uint8_t>& v, const char* tag) {
+  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(tag[i]));
+}
 
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
@@ -48,10 +50,39 @@ std::shared_ptr<AudioClip> AudioClip::FromPcm(std::string name, std::vector<floa
   return c;
 }
 
+std::shared_ptr<AudioClip> AudioClip::Deferred(std::string name, int64_t frames, int channels, int sampleRate,
+                                               std::function<std::vector<float>()> render) {
+  if (channels < 1 || channels > 2 || sampleRate <= 0 || frames < 0 || !render) {
+    log::Error("AudioClip '{}': {} frames of {} channels at {} Hz cannot be deferred", name, frames, channels,
+               sampleRate);
+    return nullptr;
+  }
+  auto c = std::make_shared<AudioClip>();
+  c->name_ = std::move(name);
+  c->channels_ = channels;
+  c->sampleRate_ = sampleRate;
+  c->frames_ = frames;
+  c->render_ = std::move(render);
+  c->rendered_ = false;
+  return c;
+}
+
+const std::vector<float>& AudioClip::data() const {
+  if (render_)
+    std::call_once(renderOnce_, [this] {
+      data_ = render_();
+      data_.resize(static_cast<size_t>(frames_ * channels_), 0.0f);
+      rendered_ = true;
+    });
+  return data_;
+}
+
+bool AudioClip::rendered() const { return !render_ || rendered_.load(); }
+
 float AudioClip::Sample(int64_t frame, int channel) const {
   if (frame < 0 || frame >= samples()) return 0;
   int ch = channels_ == 1 ? 0 : std::clamp(channel, 0, channels_ - 1);
-  return data_[static_cast<size_t>(frame * channels_ + ch)];
+  return data()[static_cast<size_t>(frame * channels_ + ch)];
 }
 
 std::shared_ptr<AudioClip> AudioClip::FromWavMemory(const std::string& name, const uint8_t* d, size_t size) {
@@ -157,7 +188,7 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path) {
 
 std::vector<uint8_t> AudioClip::EncodeWav(bool asFloat) const {
   uint16_t bits = asFloat ? 32 : 16;
-  uint32_t dataBytes = static_cast<uint32_t>(data_.size() * (bits / 8));
+  uint32_t dataBytes = static_cast<uint32_t>(data().size() * (bits / 8));
   std::vector<uint8_t> v;
   v.reserve(44 + dataBytes);
   PutTag(v, "RIFF");
@@ -173,7 +204,7 @@ std::vector<uint8_t> AudioClip::EncodeWav(bool asFloat) const {
   Put16(v, bits);
   PutTag(v, "data");
   Put32(v, dataBytes);
-  for (float s : data_) {
+  for (float s : data()) {
     float c = std::isfinite(s) ? std::clamp(s, -1.0f, 1.0f) : 0.0f;
     if (asFloat) {
       uint32_t u;

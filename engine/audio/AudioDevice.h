@@ -19,6 +19,8 @@ class AudioDevice {
   /// True when the device's own clock drives playback (a callback thread); false when the frame loop must.
   virtual bool realtime() const = 0;
   virtual std::string description() const = 0;
+  /// Whether anyone can hear what is mixed (false for the silent device: sounds then need no samples).
+  virtual bool audible() const { return true; }
 };
 
 /// No sound at all and no SDL: playback advances by the frame time instead (the audio system does it).
@@ -30,6 +32,7 @@ class SilentAudioDevice final : public AudioDevice {
   int sampleRate() const override { return rate_; }
   bool realtime() const override { return false; }
   std::string description() const override { return "silent"; }
+  bool audible() const override { return false; }
 
  private:
   int rate_;

@@ -1,5 +1,6 @@
 #include "engine/core/Transform.h"
 
+#include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/GameObject.h"
@@ -15,23 +16,36 @@ bool Finite(const Vec3& v, const char* what) {
 }
 }  // namespace
 
+namespace {
+// Stamps of changes, increasing over the process: a newer change always carries a larger stamp than every older one.
+uint64_t gChangeStamp = 0;
+}  // namespace
+
 void Transform::MarkDirty() {
-  ++version_;
-  if (dirty_) {
-    // Children of a dirty transform are dirty already, but their versions still move on.
-    for (Transform* c : children_) c->MarkDirty();
-    return;
-  }
-  dirty_ = true;
-  for (Transform* c : children_) c->MarkDirty();
+  stamp_ = ++gChangeStamp;
+  // A dirty transform's descendants are dirty already (a matrix is recomputed after its parent's), so a subtree is
+  // walked once per change of a clean transform, not on every change.
+  if (!dirty_) MarkSubtreeDirty();
 }
 
-uint64_t Transform::version() const { return version_; }
+void Transform::MarkSubtreeDirty() {
+  dirty_ = true;
+  for (Transform* c : children_)
+    if (!c->dirty_) c->MarkSubtreeDirty();
+}
+
+// The newest stamp on the way to the root: it moves on with every change of this transform or of an ancestor, and
+// only then (stamps only grow, and reparenting is a change of the transform itself).
+uint64_t Transform::version() const {
+  uint64_t v = stamp_;
+  for (const Transform* p = parent_; p; p = p->parent_) v = std::max(v, p->stamp_);
+  return v;
+}
 
 void Transform::Recompute() const {
   if (!dirty_) return;
-  Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-               glm::scale(Mat4(1.0f), localScale_);
+  Mat4 local =
+      glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1.0f), localScale_);
   if (parent_)
     world_ = parent_->localToWorldMatrix() * local;
   else
@@ -70,9 +84,14 @@ void Transform::SetLocalScale(const Vec3& s) {
 Vec3 Transform::position() const { return Vec3(localToWorldMatrix()[3]); }
 
 Quat Transform::rotation() const {
+  // Kept for the version it was computed at: read again and again between changes, computed once.
+  const uint64_t v = version();
+  if (v == rotationVersion_) return rotation_;
   Quat q = localRotation_;
   for (Transform* p = parent_; p; p = p->parent_) q = p->localRotation_ * q;
-  return glm::normalize(q);
+  rotation_ = glm::normalize(q);
+  rotationVersion_ = v;
+  return rotation_;
 }
 
 Vec3 Transform::lossyScale() const {

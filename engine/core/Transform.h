@@ -72,6 +72,7 @@ class Transform final : public Component {
   friend class GameObject;
   friend class Engine;
   void MarkDirty();
+  void MarkSubtreeDirty();
   void Recompute() const;
 
   Vec3 localPosition_{0, 0, 0};
@@ -81,7 +82,9 @@ class Transform final : public Component {
   std::vector<Transform*> children_;
   mutable Mat4 world_{1.0f};
   mutable bool dirty_ = false;
-  mutable uint64_t version_ = 0;
+  uint64_t stamp_ = 0;  ///< of this transform's last own change
+  mutable Quat rotation_{1, 0, 0, 0};
+  mutable uint64_t rotationVersion_ = ~0ull;
 };
 
 }  // namespace eng

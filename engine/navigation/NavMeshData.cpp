@@ -12,6 +12,7 @@
 #include "Recast.h"
 #include "engine/core/Log.h"
 #include "engine/core/Memory.h"
+#include "engine/navigation/NavMeshBuildCache.h"
 
 namespace eng {
 
@@ -194,6 +195,14 @@ bool NavMeshData::Build(const NavMeshSource& src, const std::vector<NavMeshAreaB
     log::Warn("navigation: source bounds give a {} x {} grid; the navigation mesh is empty", cfg.width, cfg.height);
     return false;
   }
+  std::vector<uint8_t> key = NavMeshBuildCache::KeyOf(src, boxes, s, prisms);
+  if (const NavMeshBuildCache::Entry* hit = NavMeshBuildCache::Find(key)) {
+    auto* copy = static_cast<unsigned char*>(dtAlloc(static_cast<int>(hit->data.size()), DT_ALLOC_PERM));
+    if (copy) {
+      std::memcpy(copy, hit->data.data(), hit->data.size());
+      return Adopt(copy, static_cast<int>(hit->data.size()), hit->polygons, s);
+    }
+  }
 
   // Areas: slope first (steep faces are never walkable), then the authored area.
   std::vector<unsigned char> areas(ntris);
@@ -296,6 +305,19 @@ bool NavMeshData::Build(const NavMeshSource& src, const std::vector<NavMeshAreaB
     log::Error("navigation: detour data build failed ({} polygons)", pmesh->npolys);
     return false;
   }
+  NavMeshBuildCache::Store(std::move(key), data, static_cast<size_t>(size), pmesh->npolys);
+  const int polygons = pmesh->npolys;
+  // The voxel fields and meshes of the build go before the mesh is set up.
+  pmesh.reset();
+  dmesh.reset();
+  cset.reset();
+  chf.reset();
+  // The voxel fields of the build are freed by now; their pages go back to the system.
+  ReleaseFreeHeap();
+  return Adopt(data, size, polygons, s);
+}
+
+bool NavMeshData::Adopt(unsigned char* data, int size, int polygons, const NavMeshBuildSettings& s) {
   nav_ = dtAllocNavMesh();
   if (!nav_ || dtStatusFailed(nav_->init(data, size, DT_TILE_FREE_DATA))) {
     dtFree(data);
@@ -311,7 +333,7 @@ bool NavMeshData::Build(const NavMeshSource& src, const std::vector<NavMeshAreaB
     Clear();
     return false;
   }
-  polys_ = pmesh->npolys;
+  polys_ = polygons;
 
   // Triangulation from the detail mesh (the polygons with their heights restored).
   const dtNavMesh* cnav = nav_;
@@ -333,8 +355,6 @@ bool NavMeshData::Build(const NavMeshSource& src, const std::vector<NavMeshAreaB
       tris_.areas.push_back(area);
     }
   }
-  // The voxel fields of the build are freed by now; their pages go back to the system.
-  ReleaseFreeHeap();
   return true;
 }
 

@@ -61,6 +61,8 @@ class NavMeshData {
 
  private:
   void Clear();
+  /// Sets up the mesh, its query and crowd over Detour tile data (taking it) and the triangulation from it.
+  bool Adopt(unsigned char* data, int size, int polygons, const NavMeshBuildSettings& s);
   dtNavMesh* nav_ = nullptr;
   dtNavMeshQuery* query_ = nullptr;
   dtCrowd* crowd_ = nullptr;

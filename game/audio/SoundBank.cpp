@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/audio/Synth.h"
 #include "engine/core/Random.h"
 
@@ -406,6 +407,16 @@ std::vector<float> RenderMusic(const ContentValue& r, const std::string& id, int
   return mix;
 }
 
+/// The length in frames a recipe renders to (the lengths RenderEffect and RenderMusic give their buffers).
+size_t FramesOf(const ContentValue& r, bool music, int rate) {
+  if (!music) return Frames(r.Float("length", 0.01f, 30.0f), rate);
+  const float bpm = r.Float("bpm", 40.0f, 240.0f);
+  const int bars = r.Int("bars", 1, 32);
+  const int beatsPerBar = OptInt(r, "beatsPerBar", 4, 1, 16);
+  const float beat = 60.0f / bpm;
+  return Frames(beat * static_cast<float>(beatsPerBar * bars), rate);
+}
+
 }  // namespace
 
 std::shared_ptr<SoundBank> SoundBank::Load(const eng::ContentFile& file) {
@@ -414,10 +425,23 @@ std::shared_ptr<SoundBank> SoundBank::Load(const eng::ContentFile& file) {
   ContentValue root = file.root();
   bank->sampleRate_ = root.Has("sampleRate") ? root.Int("sampleRate", 8000, 96000) : 32000;
   ContentValue sounds = root.Object("sounds");
+  // Nobody hears a silent run's sounds: their clips know their lengths and make their samples only if asked.
+  const eng::AudioSystem* audio = eng::AudioSystem::Instance();
+  const bool defer = audio && !audio->device().audible();
   for (const std::string& id : sounds.Keys()) {
     ContentValue r = sounds.Object(id);
     const bool music = r.Has("tracks");
     if (music && r.Has("layers")) r.Fail("a recipe has either \"layers\" (a sound) or \"tracks\" (music), not both");
+    if (defer) {
+      const int rate = bank->sampleRate_;
+      bank->clips_[id] = eng::AudioClip::Deferred(
+          id, static_cast<int64_t>(FramesOf(r, music, rate)), 1, rate, [file, id, music, rate] {
+            ContentValue rr = file.root().Object("sounds").Object(id);
+            return music ? RenderMusic(rr, id, rate) : RenderEffect(rr, id, rate);
+          });
+      if (music) bank->loops_[id] = true;
+      continue;
+    }
     std::vector<float> pcm = music ? RenderMusic(r, id, bank->sampleRate_) : RenderEffect(r, id, bank->sampleRate_);
     float peak = 0;
     for (float s : pcm) {

@@ -72,11 +72,22 @@ float NameLabel::FlagWidth() const {
 float NameLabel::WorldWidth() const {
   const std::shared_ptr<eng::Font>& f = eng::Font::Default();
   const float s = transform()->lossyScale().x * characterSize;
-  const auto [name, tag] = SplitTag(DisplayedText());
   float w = 0;
   if (f->valid()) {
-    w += LayoutPart(*f, name, fontSize).preferredWidth * s;
-    if (!tag.empty()) w += LayoutPart(*f, tag, fontSize * tagScale).preferredWidth * s;
+    // Laid out again only when the text, the font or a size changed: the labels ask every frame.
+    std::string text = DisplayedText();
+    PartWidths& c = widths_;
+    if (text != c.text || f.get() != c.font || fontSize != c.fontSize || tagScale != c.tagScale) {
+      const auto [name, tag] = SplitTag(text);
+      c.name = LayoutPart(*f, name, fontSize).preferredWidth;
+      c.tag = tag.empty() ? -1.0f : LayoutPart(*f, tag, fontSize * tagScale).preferredWidth;
+      c.text = std::move(text);
+      c.font = f.get();
+      c.fontSize = fontSize;
+      c.tagScale = tagScale;
+    }
+    w += c.name * s;
+    if (c.tag >= 0) w += c.tag * s;
   }
   const float fw = FlagWidth();
   if (fw > 0) w += fw + kFlagGap * s;

@@ -75,4 +75,12 @@ class NameLabel : public eng::Renderer {
   eng::QuadBatch batch_;
   float fade_ = 1.0f;
   int fadeFrame_ = -1;
+  /// Laid-out widths of the name and tag parts, kept for the text, font and sizes they were laid out with.
+  struct PartWidths {
+    std::string text;
+    const void* font = nullptr;
+    float fontSize = -1, tagScale = -1;
+    float name = 0, tag = 0;
+  };
+  mutable PartWidths widths_;
 };

@@ -1,6 +1,9 @@
 #include "game/stages/StageBuilder.h"
 
+#include <tuple>
+
 #include "engine/core/GameObject.h"
+#include "engine/core/GenerationCache.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/navigation/NavMeshSurface.h"
@@ -70,11 +73,25 @@ eng::GameObject* Child(const std::string& name, eng::Transform* parent, const en
   return go;
 }
 
+// A piece's mesh is made from its shape, size, corner radius and colour alone; pieces (of this stage or of the last
+// one built, the same layout again for the next match) that agree on them share it.
+using PieceMeshKey = std::tuple<int, float, float, float, float, float, float, float, float>;
+eng::GenerationCache<PieceMeshKey, std::shared_ptr<eng::Mesh>>& PieceMeshes() {
+  static eng::GenerationCache<PieceMeshKey, std::shared_ptr<eng::Mesh>> cache;
+  return cache;
+}
+
+std::shared_ptr<eng::Mesh> SharedPieceMesh(const StagePiece& p) {
+  const PieceMeshKey key{
+      static_cast<int>(p.shape), p.size.x, p.size.y, p.size.z, p.round, p.color.r, p.color.g, p.color.b, p.color.a};
+  return PieceMeshes().GetOrMake(key, [&] { return PieceMesh(p); });
+}
+
 void BuildPiece(const StagePiece& p, eng::Transform* root) {
   eng::GameObject* go = Child(p.name, root, p.position);
   go->transform()->SetLocalRotation(eng::Euler(p.euler));
   go->SetLayer(p.floor ? kStageFloorLayer : kStagePropLayer);
-  auto mesh = PieceMesh(p);
+  auto mesh = SharedPieceMesh(p);
   auto* r = go->AddComponent<eng::MeshRenderer>();
   r->mesh = mesh;
   if (p.lift != 0.0f) {
@@ -255,6 +272,7 @@ eng::GameObject* BuildStage(const std::shared_ptr<const StageLayout>& layout, en
   refs->layout = layout;
 
   eng::GameObject* geometry = Child("Geometry", root->transform(), eng::Vec3(0));
+  PieceMeshes().NextGeneration();
   for (const StagePiece& p : layout->pieces) BuildPiece(p, geometry->transform());
   eng::GameObject* zones = Child("KillZones", root->transform(), eng::Vec3(0));
   for (const StageKillZone& z : layout->killZones) BuildKillZoneOf(z, zones->transform());
