@@ -424,12 +424,13 @@ double Median(std::vector<double> v) {
 }
 
 /// 60 autoplayed matches from level 1 (three seeds, twenty each) and 100 first launches with their tutorial.
-int Play(int launches) {
+/// With `trace`, the matches of seed S are traced to `trace`.S.
+int Play(int launches, const std::string& trace = "") {
   eng::log::Init("", true);
   // A match is counted once the next one starts (its results are final by then), so each seed plays one more.
   auto stats = std::make_unique<PlayStats>();
   for (uint64_t seed : {1u, 2u, 3u}) {
-    MatchRig rig(0, seed, 21, "", 1);
+    MatchRig rig(0, seed, 21, trace.empty() ? "" : trace + "." + std::to_string(seed), 1);
     if (!RunToQuit(rig, 21 * 600.0, stats.get()))
       std::printf("seed %llu: the matches did not end\n", (unsigned long long)seed);
     stats->Drop();
@@ -503,9 +504,10 @@ int main(int argc, char** argv) {
       }
       return ended ? 0 : 1;
     }
-  // match_bench --play [N]: only the play goals (N first launches, 100 by default).
+  // match_bench --play [N] [--trace FILE]: only the play goals (N first launches, 100 by default).
   for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--play") == 0) return Play(i + 1 < argc ? std::max(1, std::atoi(argv[i + 1])) : 100);
+    if (std::strcmp(argv[i], "--play") == 0)
+      return Play(i + 1 < argc && argv[i + 1][0] != '-' ? std::max(1, std::atoi(argv[i + 1])) : 100, trace);
   // match_bench --no-play: only the speed goals.
   bool play = true;
   for (int i = 1; i < argc; ++i)

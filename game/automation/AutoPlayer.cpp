@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/navigation/NavMesh.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
@@ -38,8 +39,11 @@
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr float kSwingInterval = 0.6f;  // seconds between two lifts of the finger
-constexpr float kMinHold = 0.15f;       // a press lasts at least this long before a swing lifts it
+constexpr float kSwingInterval = 0.6f;     // seconds between two lifts of the finger
+constexpr float kMinHold = 0.15f;          // a press lasts at least this long before a swing lifts it
+constexpr float kObstacleHeight = 0.8f;    // ground this far above the feet is a prop to walk around, not a step
+constexpr float kHeightTolerance = 0.02f;  // a ray meets a box's top a hair below it
+constexpr float kFootprintSearch = 0.5f;   // how far from a probe the navigation mesh is asked for its area
 
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -76,12 +80,27 @@ AutoPlayBrain::Decision AutoPlayBrain::Decide(const eng::Vec3& self, const std::
   const bool idle = !target && dist < 0.5f;
 
   const float weights[3] = {1.0f, 0.6f, 0.3f};
+  // A probe reads the ground under the body's whole width, so a path that cuts the corner of a gap or of a pool
+  // (the body's side over the edge while its middle stays on the floor) counts as unsafe.
+  auto probe = [&](const eng::Vec2& dir, float r) {
+    if (!danger) return 0.0f;
+    const eng::Vec2 side(-dir.y * bodyRadius, dir.x * bodyRadius);
+    float worst = 0;
+    for (float s : {0.0f, 1.0f, -1.0f}) {
+      const eng::Vec3 p(self.x + dir.x * r + side.x * s, self.y, self.z + dir.y * r + side.y * s);
+      worst = std::max(worst, danger(p));
+      if (worst >= 1.0f || bodyRadius <= 0.0f) break;
+    }
+    return worst;
+  };
+  // Near a rival only the ground up to it matters: one standing on the rim of the floor is reached (and swung
+  // at) without stepping past it, so the void beyond it does not turn the character away.
+  const float reachCap = target ? std::max(dist - 2.0f * bodyRadius, lookAhead[0]) : std::numeric_limits<float>::max();
   auto dangerAlong = [&](const eng::Vec2& dir) {
     float sum = 0;
-    for (int k = 0; k < 3; ++k) {
-      const eng::Vec3 p(self.x + dir.x * lookAhead[k], self.y, self.z + dir.y * lookAhead[k]);
-      sum += weights[k] * (danger ? danger(p) : 0.0f);
-    }
+    for (int k = 0; k < 3; ++k) sum += weights[k] * probe(dir, std::min(lookAhead[k], reachCap));
+    // The first step, where the body goes next: the way to the nearest probe must be safe too.
+    if (bodyRadius > 0.0f) sum += weights[0] * probe(dir, std::min(bodyRadius, lookAhead[0]));
     return sum;
   };
 
@@ -147,13 +166,19 @@ float AutoPlayer::SceneDanger(const eng::Vec3& p) {
     }
     if (h.point.y < p.y - 2.5f)
       ground = 1.0f;  // ground far below: over the edge
-    else if (h.point.y > p.y + 0.8f)
+    else if (h.point.y >= p.y + kObstacleHeight - kHeightTolerance)
       ground = 0.5f;  // an obstacle in the way
     else
       ground = 0.0f;
     break;
   }
   if (ground >= 1.0f) return ground;
+  // The floor a trap sweeps, presses or burns (marked for the bots' navigation as well), even while the trap rests:
+  // a person sees the knife lift or the jet nozzle and keeps out of its reach.
+  if (const auto under = eng::NavMesh::SamplePosition(p, kFootprintSearch, eng::navarea::kAllAreas)) {
+    if (under->area == eng::navarea::kHazard) return 1.0f;
+    if (under->area == eng::navarea::kRisky) ground = std::max(ground, 0.5f);
+  }
   // Fire, blades, lasers and the like at body height.
   for (eng::Collider* c : eng::Physics::OverlapSphere(p + eng::Vec3(0, 0.9f, 0), 0.6f))
     if (c && c->isTrigger() && c->enabled() && !IsCharacterPart(c->gameObject()) && IsHazard(*c)) return 1.0f;

@@ -34,6 +34,7 @@ struct AutoPlayBrain {
   float swingReach = 1.8f;                  // metres between centres at which a swing connects
   float lookAhead[3] = {0.9f, 1.8f, 2.8f};  // probe distances along a candidate direction
   int candidates = 16;                      // directions tried around the circle
+  float bodyRadius = 0.45f;                 // probes also read the ground this far to each side of the path
 
   /// Seek the nearest rival, swing when within reach, and of the directions around prefer the ones whose
   /// probes stay on safe ground; with no rival, head for `fallbackGoal` (the middle of the stage).
@@ -72,7 +73,9 @@ class AutoPlayer : public eng::EngineSystem {
                                          "no thanks",   "nothanks",   "nothanksbtn", "skip",     "skipbutton"};
 
   /// Danger of standing at `p` in the running scene: a downward ray that finds no ground, or finds a trigger
-  /// (liquid, kill zone, trap) before ground, or a hazard trigger around the point. Characters do not count.
+  /// (liquid, kill zone, trap) before ground, a hazard trigger around the point, or floor that the navigation mesh
+  /// marks as a trap's reach ("Hazard"; "Risky" ground counts as half). A prop whose top is 0.8 or more above the
+  /// feet is an obstacle (0.5). Characters do not count.
   static float SceneDanger(const eng::Vec3& p);
   /// The direction (of 16 around) in which the nearest unsafe point (danger 1: void, liquid, hazard) lies with
   /// nothing in the way; away from the stage's middle when every direction is walled in.

@@ -31,7 +31,7 @@ void Squash(AnimPose& p, const std::string& bone, float amount) {
 void RegisterCharacterClips(eng::AnimClipLibrary& lib) {
   using namespace eng;
   lib.Register("Idle", 2.0f, [](AnimPose& p, float t, const AnimParams&) {
-    Squash(p, "Body", 0.03f * Wave(t, 2.0f));
+    Squash(p, "Body", 0.05f * Wave(t, 2.0f));
     p.Translate("Head", Vec3(0, 0.02f * Wave(t, 2.0f, 0.1f), 0));
     p.Rotate("ArmL", Vec3(0, 0, 6 + 4 * Wave(t, 2.0f)));
     p.Rotate("ArmR", Vec3(0, 0, -6 - 4 * Wave(t, 2.0f)));
@@ -41,7 +41,7 @@ void RegisterCharacterClips(eng::AnimClipLibrary& lib) {
     float s = Wave(t, 0.5f);
     p.Translate("Body", Vec3(0, 0.08f * std::fabs(Wave(t, 0.5f)), 0));
     p.Rotate("Body", Vec3(12, 0, 4 * s));
-    Squash(p, "Body", -0.05f * std::fabs(s));
+    Squash(p, "Body", -0.14f * std::fabs(s));
     p.Rotate("LegL", Vec3(40 * s, 0, 0));
     p.Rotate("LegR", Vec3(-40 * s, 0, 0));
     p.Rotate("ArmL", Vec3(-35 * s, 0, 10));
@@ -55,7 +55,7 @@ void RegisterCharacterClips(eng::AnimClipLibrary& lib) {
         float yaw = -40 * Smooth(t, 0, 0.15f) + 140 * Smooth(t, 0.15f, 0.3f) - 100 * Smooth(t, 0.35f, 0.6f);
         p.Rotate("Body", Vec3(0, yaw, 0));
         p.Rotate("ArmR", Vec3(-80 * Bump(t, 0.05f, 0.5f), 0, -60 * Bump(t, 0.1f, 0.45f)));
-        Squash(p, "Body", 0.08f * Bump(t, 0.15f, 0.35f));
+        Squash(p, "Body", 0.16f * Bump(t, 0.15f, 0.35f));
       },
       false);
 
@@ -63,7 +63,8 @@ void RegisterCharacterClips(eng::AnimClipLibrary& lib) {
     return [lean](AnimPose& p, float t, const AnimParams&) {
       float k = Bump(t, 0, 0.4f) * std::exp(-3 * t);
       p.Rotate("Body", Vec3(lean * k, 0, 0));
-      Squash(p, "Body", -0.15f * Bump(t, 0, 0.15f));
+      // Flattened by the blow, then springing back taller before it settles.
+      Squash(p, "Body", -0.3f * Bump(t, 0, 0.15f) + 0.14f * Bump(t, 0.12f, 0.32f));
       p.Rotate("Head", Vec3(lean * 0.6f * k, 0, 0));
       p.Rotate("ArmL", Vec3(0, 0, 50 * k));
       p.Rotate("ArmR", Vec3(0, 0, -50 * k));

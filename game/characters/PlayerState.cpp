@@ -699,12 +699,20 @@ void PlayerState::ArangeBars() {}
 // ------------------------------------------------------------------ per frame
 
 bool PlayerState::StandsOnSolidGround() const {
-  // Straight down from the feet, and from around them: a body resting on the rim of the floor with its centre
-  // just past the edge stands on it too (it would otherwise stay there for good, unable to steer back).
-  constexpr float kFootRadius = 0.3f;
+  // Straight down from the feet, and from around them (within the body's radius of 0.42, the diagonals too): a
+  // body resting on the rim of the floor with its centre just past the edge, or on the two corners of floors that
+  // meet at a pool's corner, stands on it too (it would otherwise stay there for good, unable to steer back).
+  constexpr float kFootRadius = 0.4f, kDiagonal = kFootRadius * 0.7071f;
   const eng::Vec3 feet = transform()->position();
-  const eng::Vec3 offsets[] = {
-      {0, 0, 0}, {kFootRadius, 0, 0}, {-kFootRadius, 0, 0}, {0, 0, kFootRadius}, {0, 0, -kFootRadius}};
+  const eng::Vec3 offsets[] = {{0, 0, 0},
+                               {kFootRadius, 0, 0},
+                               {-kFootRadius, 0, 0},
+                               {0, 0, kFootRadius},
+                               {0, 0, -kFootRadius},
+                               {kDiagonal, 0, kDiagonal},
+                               {kDiagonal, 0, -kDiagonal},
+                               {-kDiagonal, 0, kDiagonal},
+                               {-kDiagonal, 0, -kDiagonal}};
   for (const eng::Vec3& off : offsets) {
     for (const eng::RaycastHit& h : eng::Physics::RaycastAll(feet + off + eng::Vec3(0, 0.5f, 0), eng::Vec3(0, -1, 0),
                                                              0.8f, eng::layers::kEverything)) {

@@ -19,7 +19,11 @@ void PlumboRefs::ActivateRagdoll() {
   if (bones) {
     for (eng::CapsuleCollider* c : bones->GetComponentsInChildren<eng::CapsuleCollider>(true)) c->SetEnabled(true);
     // Bone bodies ride kinematically with the animation until now; from here physics moves them.
+    // The ragdoll falls in the shape of the body at rest, not squashed or stretched by the clip playing now.
+    for (eng::RigidBody* rb : bones->GetComponentsInChildren<eng::RigidBody>(true))
+      rb->transform()->SetLocalScale(eng::Vec3(1.0f));
     for (eng::RigidBody* rb : bones->GetComponentsInChildren<eng::RigidBody>(true)) {
+      rb->SetEnabled(true);
       rb->SetKinematic(false);
       rb->SetUseGravity(true);
       rb->WakeUp();

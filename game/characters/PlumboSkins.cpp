@@ -425,6 +425,9 @@ eng::GameObject* PlumboSkins::BuildRig(const SkinLook& look) {
     rb->SetKinematic(true);
     rb->SetDrag(0.2f);
     rb->SetAngularDrag(0.5f);
+    // Out of the physics world until the ragdoll takes over: the clips squash and stretch these bones every
+    // frame, and a body in the world is rebuilt on each change of its scale.
+    rb->SetEnabled(false);
     if (prevBody) {
       auto* joint = bone->AddComponent<eng::CharacterJoint>();
       joint->SetConnectedBody(prevBody);

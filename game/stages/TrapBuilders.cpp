@@ -267,8 +267,9 @@ eng::GameObject* BuildKnifeTrap(const eng::ContentValue& e, eng::Transform* pare
   eng::BoxCollider* col = TriggerBox(arm, Vec3(0.5f, 1.2f, 3.6f), Vec3(0, 0, 1.9f));
   const bool deadly = e.BoolOr("isDeadly", true);
   AddTrap(root, TrapTypes::VerticalSlice, col, deadly);
-  // Where the blade comes down (from the hinge along the counter).
-  if (deadly) Footprint(root, Vec3(0, 0, -0.1f), Vec3(0.5f, 0, 3.6f));
+  // Where the blade comes down (from the hinge along the counter), and behind the hinge, where the blade's heel
+  // swings to (about 0.45 past it) while the knife is lifted.
+  if (deadly) Footprint(root, Vec3(0, 0, -0.4f), Vec3(0.5f, 0, 4.2f));
   return root;
 }
 

@@ -95,7 +95,10 @@ TEST_F(ProgramTest, AContentFaultExitsTwoNamingFileAndEntry) {
                         std::filesystem::copy_options::recursive);
   std::ifstream in(dir / "c/settings.json");
   std::string text((std::istreambuf_iterator<char>(in)), {});
-  text.replace(text.find("\"HitPower\": 9.0"), 15, "\"HitPower\": 1e400");
+  // Whatever the authored hit power is, it becomes a number no float holds.
+  const size_t key = text.find("\"HitPower\": ");
+  ASSERT_NE(key, std::string::npos);
+  text.replace(key, text.find(',', key) - key, "\"HitPower\": 1e400");
   dir.Write("c/settings.json", text);
   std::string out;
   EXPECT_EQ(

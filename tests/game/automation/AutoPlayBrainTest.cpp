@@ -94,6 +94,40 @@ TEST(AutoPlayBrainTest, OnAShrinkingSafeSpotPicksTheOnlySafeWay) {
   EXPECT_GT(d.direction.y, 0.9f);
 }
 
+TEST(AutoPlayBrainTest, KeepsTheWholeBodyOnTheFloor) {
+  // The floor ends 0.3 m south of the character's middle; the rival stands due east along that edge. Walking
+  // straight east keeps the middle on the floor and the body's south side over the void.
+  auto ledge = [](const Vec3& p) { return p.z >= -0.3f && std::abs(p.x) < 20 && p.z < 20 ? 0.0f : 1.0f; };
+  const Vec3 self(0), rival(6, 0, -0.1f);
+  struct Case {
+    float bodyRadius;
+    bool veersAway;
+  };
+  for (const Case c : {Case{0.0f, false}, Case{0.45f, true}}) {
+    SCOPED_TRACE(c.bodyRadius);
+    AutoPlayBrain brain;
+    brain.bodyRadius = c.bodyRadius;
+    auto d = brain.Decide(self, {rival}, ledge);
+    ASSERT_TRUE(d.steer);
+    EXPECT_GT(d.direction.x, 0.5f) << "makes for the rival";
+    EXPECT_EQ(d.direction.y > 0.2f, c.veersAway) << d.direction.x << ", " << d.direction.y;
+  }
+}
+
+TEST(AutoPlayBrainTest, ReachesARivalStandingOnTheRim) {
+  AutoPlayBrain brain;
+  // The rival rests 0.1 m inside the north edge of the platform, 2.4 m away: the void beyond it is no reason to
+  // turn aside (the character swings before it gets there).
+  auto d = brain.Decide(Vec3(0, 0, 2.5f), {Vec3(0, 0, 4.9f)}, Platform(5));
+  ASSERT_TRUE(d.steer);
+  EXPECT_GT(d.direction.y, 0.9f) << d.direction.x << ", " << d.direction.y;
+  // A rival across the edge, out of reach, is still not followed over it.
+  auto far = brain.Decide(Vec3(0, 0, 2.5f), {Vec3(0, 0, 9)}, Platform(5));
+  ASSERT_TRUE(far.steer);
+  for (float r : brain.lookAhead)
+    EXPECT_EQ(Platform(5)(Vec3(far.direction.x * r, 0, 2.5f + far.direction.y * r)), 0.0f) << "probe at " << r << " m";
+}
+
 }  // namespace
 
 namespace {
@@ -113,8 +147,7 @@ TEST(AutoPlayGiveUpTest, HeadsForTheNearestUnsafeGroundThatNoWallHides) {
       eng::Vec3(2, 0, 0), [](const eng::Vec3& p) { return std::abs(p.x) > 10 || std::abs(p.z) > 10 ? 1.0f : 0.0f; });
   EXPECT_NEAR(open.x, 1.0f, 1e-4f);
   // Walled in on every side: away from the middle.
-  const eng::Vec2 boxed =
-      AutoPlayer::NearestDangerDirection(eng::Vec3(3, 0, 4), [](const eng::Vec3&) { return 0.5f; });
+  const eng::Vec2 boxed = AutoPlayer::NearestDangerDirection(eng::Vec3(3, 0, 4), [](const eng::Vec3&) { return 0.5f; });
   EXPECT_NEAR(boxed.x, 0.6f, 1e-4f);
   EXPECT_NEAR(boxed.y, 0.8f, 1e-4f);
 }

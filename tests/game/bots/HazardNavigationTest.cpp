@@ -16,6 +16,7 @@
 #include "game/characters/PlayerState.h"
 #include "game/core/GameLogic.h"
 #include "game/stages/TrapBuilders.h"
+#include "game/stages/TrapMotion.h"
 #include "tests/game/bots/BotTestSupport.h"
 
 using bots_test::Flat;
@@ -119,6 +120,40 @@ TEST_F(HazardNavigationTest, PointsOnAFootprintMoveToTheNearestSafeFloor) {
   // Spawn, respawn and wander draws never land there.
   for (int i = 0; i < 400; ++i)
     ASSERT_GT(Flat(AiTarn::GetValidPointInNavMesh(), {3, 0, 0.6f}), kClearOfTheJet) << "draw " << i;
+}
+
+TEST_F(HazardNavigationTest, AKnifesFootprintCoversItsBladeLiftedOrDown) {
+  // A deadly kitchen knife at the origin (its hinge 2 m behind it); lifted, the blade's heel swings back past the
+  // hinge at body height. No body standing on plain floor may touch the blade in any pose.
+  files.push_back(std::make_unique<eng::ContentFile>(
+      eng::Content::Parse("test-stage.json", R"({"type": "Knife", "at": [0, 0, 0], "isDeadly": true})")));
+  eng::GameObject* knife = BuildKnifeTrap(files.back()->root(), stage->transform());
+  ASSERT_NE(knife, nullptr);
+  ASSERT_TRUE(stage->GetComponent<eng::NavMeshSurface>()->BuildNavMesh());
+  eng::Transform* arm = knife->transform()->Find("KnifeArm");
+  ASSERT_NE(arm, nullptr);
+  auto* motion = arm->gameObject()->GetComponent<TrapMotion>();
+  auto* blade = arm->gameObject()->GetComponent<eng::BoxCollider>();
+  ASSERT_TRUE(motion && blade);
+  const eng::Quat rest = arm->localRotation();
+  const int hazard = eng::NavMesh::GetAreaFromName("Hazard");
+  constexpr float kBody = 0.42f;
+  for (const float lift : {0.0f, 0.5f, 1.0f}) {
+    arm->SetLocalRotation(rest * eng::AngleAxis(motion->amplitude * lift, motion->axis));
+    for (float x : {-0.5f, 0.5f})
+      for (float y : {-0.5f, 0.5f})
+        for (float z : {-0.5f, 0.5f}) {
+          const eng::Vec3 corner = arm->TransformPoint(blade->center() + blade->size() * eng::Vec3(x, y, z));
+          if (corner.y > 2.0f) continue;  // above every character
+          for (const eng::Vec3 off :
+               {eng::Vec3(kBody, 0, 0), eng::Vec3(-kBody, 0, 0), eng::Vec3(0, 0, kBody), eng::Vec3(0, 0, -kBody)}) {
+            const auto under = eng::NavMesh::SamplePosition(eng::Vec3(corner.x, 0, corner.z) + off, 0.3f);
+            ASSERT_TRUE(under.has_value());
+            EXPECT_EQ(under->area, hazard) << "lift " << lift << ": a body at (" << corner.x + off.x << ", "
+                                           << corner.z + off.z << ") touches the blade";
+          }
+        }
+  }
 }
 
 TEST_F(HazardNavigationTest, TheBotTemplateWalksEveryAreaButHazards) {

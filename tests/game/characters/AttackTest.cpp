@@ -236,6 +236,27 @@ TEST_F(LocomotionTest, APlayerRestingOnTheRimOfTheFloorMaySteerBack) {
   EXPECT_FALSE(rim->isOverNavMesh) << "clear of the floor";
 }
 
+TEST_F(LocomotionTest, APlayerRestingOnTwoFloorCornersBesideAPoolMaySteerBack) {
+  // Two floors meeting at the corner of a pool (the pool in the quarter x < 0, z > 0): a body whose centre hangs
+  // over the pool rests on both edges, 0.35 from each, and must be able to steer off them.
+  for (const auto& [center, size] : {std::pair{eng::Vec3(0, -0.5f, -10), eng::Vec3(40, 1, 20)},
+                                     std::pair{eng::Vec3(10, -0.5f, 10), eng::Vec3(20, 1, 20)}}) {
+    eng::GameObject* g = eng::GameObject::Create("Floor");
+    g->SetLayer(layer::kStage);
+    g->transform()->SetPosition(center);
+    g->AddComponent<eng::BoxCollider>()->SetSize(size);
+  }
+  CameraPitched(0);
+  PlayerState* corner = Spawn(false, eng::Vec3(5, 0, -5));
+  Frames(2);
+  corner->transform()->SetPosition(eng::Vec3(-0.35f, 0.0f, 0.35f));
+  Frames(1);
+  EXPECT_TRUE(corner->isOverNavMesh) << "its body rests on both floors' edges";
+  corner->transform()->SetPosition(eng::Vec3(-1.5f, 0.0f, 1.5f));
+  Frames(1);
+  EXPECT_FALSE(corner->isOverNavMesh) << "over the pool";
+}
+
 TEST_F(LocomotionTest, SwitchingTheLocomotionOffStopsARunningCharacter) {
   // A scripted scene (the tutorial boss's entrance) takes the character over while it runs: it must not slide
   // on with the last joystick velocity.

@@ -53,6 +53,31 @@ TEST_F(RagdollTest, BotRagdollFallsOntoTheStageComesToRestAndIsRemoved) {
   EXPECT_FALSE(bot->plumbo) << "removed after \"RagdollTimer\"";
 }
 
+TEST_F(RagdollTest, BoneBodiesStayOutOfTheWorldUntilTheRagdollAndItFallsAtRestShape) {
+  // The clips squash and stretch the bones every frame; a body in the physics world is rebuilt (and re-added)
+  // on every change of its scale, which reorders the world and so changes how every match plays.
+  Floor(false);
+  PlayerState* bot = Spawn(true, eng::Vec3(0, 0.05f, 0));
+  Frames(1);
+  bot->StartGame();
+  Frames(5);
+  PlumboRefs* rig = bot->plumbo.get();
+  ASSERT_NE(rig, nullptr);
+  auto bodies = rig->Root()->GetComponentsInChildren<eng::RigidBody>(true);
+  ASSERT_EQ(bodies.size(), 4u);
+  for (eng::RigidBody* b : bodies) EXPECT_FALSE(b->enabled()) << b->gameObject()->name() << " is in the world";
+  // Die while the body is flattened by a blow.
+  eng::Transform* body = rig->Root()->transform()->Find("Pelvis/Body");
+  ASSERT_NE(body, nullptr);
+  body->SetLocalScale(eng::Vec3(1.15f, 0.7f, 1.15f));
+  bot->DisablePlayer(DeathCause::Fall, nullptr, KillEffect::fall, nullptr);
+  for (eng::RigidBody* b : bodies) {
+    EXPECT_TRUE(b->enabled()) << b->gameObject()->name();
+    EXPECT_FALSE(b->isKinematic()) << b->gameObject()->name();
+    EXPECT_EQ(b->transform()->localScale(), eng::Vec3(1.0f)) << b->gameObject()->name();
+  }
+}
+
 TEST_F(RagdollTest, LocalPlayersRagdollStays) {
   Floor(false);
   PlayerState* player = Spawn(false, eng::Vec3(0, 0.05f, 0));
