@@ -10,6 +10,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Ref.h"
 #include "game/core/Enums.h"
+#include "game/core/UnlockInfo.h"
 
 namespace eng {
 class Animator;
@@ -23,23 +24,13 @@ class Attack;
 class MouthChanger;
 class RotationalAttacker;
 
-/// The unlock requirement of a skin as authored (the progression rules read it).
-struct SkinUnlock {
-  /// The requirement text shown to the player; also the preference key of the skin's stored progress.
-  std::string unlockCondition;
-  /// Wins or kills needed.
-  int unlockAmount = 0;
-  /// Last progress value computed for display.
-  int currentAmount = 0;
-};
-
 /// Death-effect template per trap type.
 using DeathsByTrapType = std::map<TrapTypes, eng::Prefab>;
 
 class PlumboRefs : public eng::Component {
  public:
   PlumboType type = PlumboType::Plumbo;
-  SkinUnlock unlock;
+  UnlockInfo unlock;
   ::UnlockType unlockType = ::UnlockType::LevelsWon;
   /// The mouth, or empty for skins without one.
   eng::Ref<MouthChanger> mouth;
@@ -76,7 +67,7 @@ class PlumboRefs : public eng::Component {
 
   // Read accessors.
   PlumboType Type() const { return type; }
-  const SkinUnlock& Unlock() const { return unlock; }
+  const UnlockInfo& Unlock() const { return unlock; }
   ::UnlockType UnlockType() const { return unlockType; }
   MouthChanger* Mouth() const { return mouth.get(); }
   eng::GameObject* Root() const { return root.get(); }

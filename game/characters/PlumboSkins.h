@@ -42,7 +42,7 @@ struct SkinLook {
   std::string pattern = "belly";
   bool hasMouth = true;
   bool hasBrow = false;
-  SkinUnlock unlock;
+  UnlockInfo unlock;
   ::UnlockType unlockType = ::UnlockType::LevelsWon;
   std::vector<SkinAccessory> accessories;
 };
