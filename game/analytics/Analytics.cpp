@@ -14,6 +14,7 @@
 #include "game/core/DataHolder.h"
 #include "game/core/Enums.h"
 #include "game/core/MatchServices.h"
+#include "game/core/Rank.h"
 #include "game/publishing/VelkWrapper.h"
 
 namespace {
@@ -87,7 +88,7 @@ MissionData& SendDeltaEvent::AddMapName(MissionData& data, const std::string& ma
 }
 
 MissionData& SendDeltaEvent::AddUserScore(MissionData& data, int /*playerScore*/) {
-  data[EventParams::userScore] = eng::PlayerPrefs::GetInt("PlayerRank", 0);
+  data[EventParams::userScore] = RankProgress::StoredRank();
   return data;
 }
 

@@ -23,8 +23,10 @@
 #include "game/core/MatchTrace.h"
 #include "game/input/OnscreenJoyStick.h"
 #include "game/match/GManager.h"
+#include "game/screens/LeaderboardView.h"
 #include "game/screens/LobbyView.h"
 #include "game/screens/MatchView.h"
+#include "game/screens/UnlockScreen.h"
 #include "game/stages/Burn.h"
 #include "game/stages/Cannon.h"
 #include "game/stages/ColliderTriggerReporter3D.h"
@@ -246,11 +248,30 @@ eng::Button* AutoPlayer::LobbyControl() {
   if (!gm || !gm->lobby) return nullptr;
   LobbyView* lobby = gm->lobby.get();
   if (!lobby->gameObject()->activeInHierarchy() || !lobby->shown()) return nullptr;
+  // A reveal or a popup is answered first, as a player would before pressing play.
+  if (UnlockScreen* reveal = lobby->unlockScreen.get(); reveal && reveal->showing() && reveal->continueBtn)
+    return reveal->continueBtn.get();
+  if (eng::GameObject* popup = lobby->arenaUnlockedPopup.get(); popup && popup->activeInHierarchy())
+    if (eng::Transform* ok = popup->transform()->Find("ArenaUnlockedPopupCard/ArenaPopupOk"))
+      if (auto* b = ok->gameObject()->GetComponent<eng::Button>()) return b;
   // A run asked to play the arena enters it from the lobby; otherwise the regular level.
   const bool arena = DataHolder::Instance && DataHolder::Instance->gameMode == GameMode::Arena;
   eng::Button* b = arena && lobby->arenaBtn ? lobby->arenaBtn.get() : lobby->levelsBtn.get();
   if (!b || !b->gameObject()->activeInHierarchy() || !b->IsInteractable()) return nullptr;
   return b;
+}
+
+bool AutoPlayer::PlacementsRead(double real) {
+  // A player looks at the placements before going on.
+  constexpr double kReadingTime = 1.5;
+  GManager* gm = GManager::Instance.get();
+  LeaderboardView* board = gm ? gm->leaderboardView.get() : nullptr;
+  if (!board || !board->gameObject()->activeInHierarchy()) {
+    placementsSince_ = -1;
+    return true;
+  }
+  if (placementsSince_ < 0) placementsSince_ = real;
+  return real - placementsSince_ >= kReadingTime;
 }
 
 eng::Button* AutoPlayer::ResultsControl() {
@@ -433,7 +454,10 @@ void AutoPlayer::BeginFrame() {
   if (real - lastPress_ < pressInterval) return;
   lastPress_ = real;
   eng::Button* b = LobbyControl();
-  if (!b) b = ResultsControl();
+  if (!b) {
+    b = ResultsControl();
+    if (b && !PlacementsRead(real)) return;
+  }
   if (!b) b = FindPressable(pressNames);
   if (b) input_script::ClickWidget(*b->gameObject());
 }

@@ -102,6 +102,9 @@ class AutoPlayer : public eng::EngineSystem {
   eng::Vec2 StickCentre() const;
   /// How far from the centre the finger goes.
   float StickRadius() const;
+  /// True once the placement list (when shown) has been up long enough to be read, so the results' continue
+  /// control is pressed after it.
+  bool PlacementsRead(double real);
 
   bool drive_;
   int matchesWanted_;
@@ -113,11 +116,12 @@ class AutoPlayer : public eng::EngineSystem {
   double lastSwing_ = -1e9;
   double holdStart_ = 0;
   double lastProgress_ = 0;  // game time of the last death, or of the start of steering
-  double lastSteer_ = -1e9;   // game time of the last steering frame
+  double lastSteer_ = -1e9;  // game time of the last steering frame
   int patience_ = 0;         // 0 careful, 1 reckless, 2 giving up (logged once per change)
   eng::Vec3 stallPos_{0};
   double stallSince_ = 0;
-  double quitAfter_ = -1;  // unscaled time at which to quit (after the last match), or -1
+  double quitAfter_ = -1;        // unscaled time at which to quit (after the last match), or -1
+  double placementsSince_ = -1;  // unscaled time the placement list came up, or -1 while it is not shown
   bool holding_ = false;
   bool quitting_ = false;
   eng::Vec2 anchor_{0, 0};

@@ -23,6 +23,7 @@
 #include "game/core/DataHolder.h"
 #include "game/core/DebugData.h"
 #include "game/core/MatchConfigs.h"
+#include "game/core/Rank.h"
 #include "game/helpers/BootWidgets.h"
 #include "game/match/LoadingScreen.h"
 #include "game/stages/StageData.h"
@@ -101,6 +102,7 @@ void LoadBootContent() {
   CountryFlags::Load();
   PlayerColorConfig::Load();
   PlumboSkins::Default();
+  PlayerRanks::Asset();
   Stages::Shared();
   c.loaded = true;
 }
@@ -108,6 +110,7 @@ void LoadBootContent() {
 void UnloadBootContent() {
   Content() = BootContent{};
   DebugData::UnloadAsset();
+  PlayerRanks::UnloadAsset();
   Stages::ResetShared();
 }
 

@@ -157,12 +157,15 @@ void GManager::Awake() {
     eng::PlayerPrefs::SetInt("ChosenPlumbo", 0);
   }
 
+  // 12. The days played in a row.
+  GetConsecutiveDays();
+
   // 13. "FirstKill" is written back with its stored value.
   const int firstKill = eng::PlayerPrefs::GetInt("FirstKill", 0) != 0 ? 1 : 0;
   eng::PlayerPrefs::SetInt("FirstKill", firstKill);
 
-  // 14. The achievement bookkeeping exists from the first launch on.
-  if (!eng::PlayerPrefs::HasKey("HasAchievements")) eng::PlayerPrefs::SetInt("HasAchievements", 0);
+  // 14. The per-skin progress keys of the achievement bookkeeping.
+  SetUpStandingOnCreation();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -188,6 +191,9 @@ void GManager::Start() {
 
   // 3. The local player.
   SpawnPlayer();
+
+  // 4. Skins earned under an earlier version.
+  CheckLegacyStandingOnStart();
 
   // 5. Levels cleared so far.
   if (DataHolder::Instance) stagesCleared = DataHolder::Instance->DifficultyFactor.value;

@@ -43,6 +43,8 @@ class MatchView;
 class CameraController;
 class PlumboSkins;
 class ArenaGameEnd;
+class PlayerRankView;
+class LeaderboardView;
 
 class GManager;
 
@@ -98,6 +100,8 @@ class GManager : public MatchServices {
   eng::Ref<eng::GameObject> blocker;                ///< shown during a match, hidden in the lobby
   eng::Ref<eng::AudioSource> sfxGameOver;           ///< loss sound
   eng::Ref<eng::AudioSource> sfxWin;                ///< win sound
+  eng::Ref<PlayerRankView> rankView;                ///< rank widget
+  eng::Ref<LeaderboardView> leaderboardView;        ///< placement list
 
   // OnMissionStart, OnMissionFailed, OnMissionCompleted, OnArenaGameOver and useLightColors are declared by
   // MatchServices, so the layers below subscribe without knowing the manager.
@@ -278,6 +282,29 @@ class GManager : public MatchServices {
   float CurrentFieldOfView() const;
   /// The entry for the leaderboard of `player` with `placement` (forwarded to the leaderboard view, traced).
   void AddPlacement(PlayerState* player, int placement, bool isPlayer);
+
+  // Standing and achievements (GManagerProgress.cpp).
+  /// Writes 0 under every skin's progress key, then "HasAchievements" (first launch).
+  void InitAchievements();
+  /// Flags the skins earned under an earlier version (legacy kill progress included) without a reveal.
+  void CheckPrevUnlockedPlumbos();
+  /// Flags the skins earned by now and queues them in GameLogic::unlockedSkins for the reveal.
+  void MatchWonAchievements();
+  /// The consecutive-days counter ("ConsecutiveDaysPlayed", "LastDayPlayed").
+  void GetConsecutiveDays();
+  /// The creation step of the achievement bookkeeping: every per-skin progress key on first launch ("HasAchievements"
+  /// absent), and any key missing later.
+  void SetUpStandingOnCreation();
+  /// The first-frame step: a store without "PlayerKillsCount" gets its earlier skins flagged.
+  void CheckLegacyStandingOnStart();
+  /// A won match: the counted win towards the next rank (once the tutorial is cleared) and the games won.
+  void CountWonMatch();
+  /// Every match end once the tutorial is cleared: the skins now earned.
+  void RecordAchievementsAtMatchEnd();
+  /// The card of `player` at `placement` on the placement list.
+  void AddLeaderboardCard(PlayerState* player, int placement, bool isPlayer);
+  /// The placement list, shown after a regular match outside the tutorial.
+  void ShowLeaderboard();
 
   // Last-kill slow motion and end-of-match cameras: each delegates to the MatchEndCameras part of the same
   // name, whose header says what it does. The routines run on the match manager, so they stop with it.

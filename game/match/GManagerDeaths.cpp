@@ -71,6 +71,7 @@ void GManager::AddPlacement(PlayerState* player, int placement, bool isPlayer) {
   if (!player) return;
   eng::log::Debug("GManager: placement {} for '{}'{}", placement, TraceName(player), isPlayer ? " (player)" : "");
   MatchTrace::Emit("placement", {{"name", TraceName(player)}, {"place", placement}});
+  AddLeaderboardCard(player, placement, isPlayer);
 }
 
 void GManager::OnPlayerDeath(GameEvents::PlayerDeath evnt) {
@@ -220,6 +221,7 @@ void GManager::GameEnd(bool win, DeathCause deathCause) {
 
   if (win) {
     if (PlayerState* p = Player.get()) p->BecomeInvincible();
+    CountWonMatch();
     if (StageController* stages = stageController.get()) {
       if (gameMode == GameMode::Regular)
         stages->ProgressToNextStage();
@@ -228,6 +230,7 @@ void GManager::GameEnd(bool win, DeathCause deathCause) {
     }
     OnMissionCompleted.Raise(score, missionName, usedRevive, helicopterPUCount, fastPUCount, ironPUCount);
   }
+  RecordAchievementsAtMatchEnd();
   if (!win && gameMode == GameMode::Arena && !sendMissionFailed)
     OnMissionFailed.Raise(score, missionName, "timeRunOut", usedRevive, false, helicopterPUCount, fastPUCount,
                           ironPUCount);
@@ -270,6 +273,7 @@ eng::Routine GManager::DelayEndScreen(bool win) {
     }
   }
   GameEvents::Dispose();
+  ShowLeaderboard();
 }
 
 void GManager::HandleFinalTutorialStage() {

@@ -26,9 +26,11 @@
 #include "game/match/BootScene.h"
 #include "game/match/GManager.h"
 #include "game/match/LoadingScreenIngame.h"
+#include "game/screens/LeaderboardView.h"
 #include "game/screens/LobbyView.h"
 #include "game/screens/UnlockScreen.h"
 #include "game/screens/MatchView.h"
+#include "game/screens/PlayerRankView.h"
 #include "game/stages/OnBoardingController.h"
 #include "game/stages/StageController.h"
 
@@ -61,6 +63,20 @@ class FpsCounter : public eng::Component {
   float elapsed_ = 0.0f;
   int frames_ = 0;
 };
+
+/// The rank widget in the lobby's menu (hidden with it during a match) and the placement list on the end panel,
+/// under the continue control.
+void BuildStandingViews(GManager& gm, eng::GameObject* lobbyObj, MatchView* matchView) {
+  auto* lobby = lobbyObj ? lobbyObj->GetComponent<LobbyView>() : nullptr;
+  eng::Transform* menu = lobby && lobby->mainMenu ? lobby->mainMenu->transform() : nullptr;
+  if (menu) gm.rankView = BuildPlayerRankView(menu)->GetComponent<PlayerRankView>();
+  eng::GameObject* endPanel = matchView ? matchView->gameEndPanel.get() : nullptr;
+  if (!endPanel) return;
+  eng::GameObject* board = BuildLeaderboardView(endPanel->transform());
+  if (eng::Button* cont = matchView->ContinueBtn())
+    board->transform()->SetSiblingIndex(cont->transform()->GetSiblingIndex());
+  gm.leaderboardView = board->GetComponent<LeaderboardView>();
+}
 
 }  // namespace
 
@@ -157,6 +173,7 @@ void BuildMatchScene(eng::Scene&) {
   gm->plumboSkins = PlumboSkins::Default();
   gm->playerTemplate = PlayerTemplate();
   gm->aiTemplate = BotTemplate(PlumboType::Plumbo);
+  BuildStandingViews(*gm, lobbyObj, matchView);
   eng::log::Info("MatchScene: built (mode {})", EnumName(DataHolder::Instance->gameMode));
 }
 

@@ -456,8 +456,7 @@ std::vector<Case> ContentCases() {
   std::vector<Case> cs;
   std::vector<std::string> files;
   for (auto& f : fs::recursive_directory_iterator(gOpt.contentSource))
-    // ranks.json: no part of the program reads it (the ranks are built in), so its faults cannot show.
-    if (f.path().extension() == ".json" && f.path().filename() != "ranks.json")
+    if (f.path().extension() == ".json")
       files.push_back(fs::relative(f.path(), gOpt.contentSource).string());
   std::sort(files.begin(), files.end());
   auto mutate = [&](const std::string& file, const std::string& what, std::function<bool(std::string&)> change) {

@@ -1,0 +1,127 @@
+#include "game/screens/PlayerRankView.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/platform/PlayerPrefs.h"
+#include "engine/render/TextureGen.h"
+#include "engine/ui/RectTransform.h"
+#include "game/core/DataHolder.h"
+#include "game/core/GameLogic.h"
+#include "game/core/Prefs.h"
+#include "game/core/StoredCounter.h"
+#include "game/helpers/BootWidgets.h"
+#include "game/helpers/HudEffects.h"
+#include "game/screens/RankEmblems.h"
+
+namespace {
+
+float Fill(int matches, int amount) {
+  if (matches == 0) return 0.0f;
+  return static_cast<float>(matches) / static_cast<float>(std::max(1, amount));
+}
+
+}  // namespace
+
+void PlayerRankView::Start() {
+  started_ = true;
+  SetRankView();
+}
+
+void PlayerRankView::OnEnable() {
+  if (started_) SetRankView();
+}
+
+void PlayerRankView::SetRankView() {
+  const int m = RankProgress::StoredMatchesPlayed();
+  const int r = RankProgress::StoredRank();
+  if (r <= PlayerRanks::kLastRank - 1 && m != 0 && m >= currentRank.rankUpAmount) RankUp();
+  Show(Fill(RankProgress::StoredMatchesPlayed(), currentRank.rankUpAmount));
+}
+
+void PlayerRankView::RankUp() {
+  const int m = RankProgress::StoredMatchesPlayed();
+  const int r = std::min(PlayerRanks::kLastRank, RankProgress::StoredRank() + 1);
+  Prefs::SetInt(RankProgress::kRankKey, r);
+  Prefs::SetInt(RankProgress::kMatchesKey, 0);
+  if (ranksConfig && static_cast<int>(ranksConfig->ranks.size()) > r) currentRank = ranksConfig->ranks[r];
+  Show(r < PlayerRanks::kLastRank ? Fill(m, currentRank.rankUpAmount) : 1.0f);
+  GameLogic::rankUp = true;
+  GameLogic::newRank = std::make_shared<Rank>(currentRank);
+  eng::log::Info("PlayerRankView: rank up to {} \"{}\" after {} counted wins", r, currentRank.title, m);
+}
+
+void PlayerRankView::CountMatchPlayed() {
+  Prefs::SetInt(RankProgress::kMatchesKey, RankProgress::StoredMatchesPlayed() + 1);
+}
+
+void PlayerRankView::IncreaseTotalWins() {
+  if (DataHolder* holder = DataHolder::Instance.get())
+    holder->SetTotalGamesWon(holder->GetTotalGamesWon() + 1);
+  else
+    Prefs::SetInt("TotalMatchesPlayed", StoredCounter::Read("TotalMatchesPlayed") + 1);
+}
+
+Rank PlayerRankView::GetRank() const {
+  if (!ranksConfig || ranksConfig->ranks.empty()) return Rank{};
+  const int r = std::min(RankProgress::StoredRank(), static_cast<int>(ranksConfig->ranks.size()) - 1);
+  return ranksConfig->ranks[static_cast<size_t>(r)];
+}
+
+void PlayerRankView::Show(float fill) {
+  if (playerRank) playerRank->text = currentRank.title;
+  if (playerProgressBar) playerProgressBar->fillAmount = fill;
+  if (playerRankImage) playerRankImage->sprite = currentRank.titleSprite;
+}
+
+eng::GameObject* BuildPlayerRankView(eng::Transform* parent) {
+  const eng::Color ink = eng::Color::FromHex(0x2b1d5c);
+  const eng::Color card = eng::Color::FromHex(0xfff6e9);
+  // Built inactive so the widget's first showing sees its fields set.
+  eng::GameObject* root =
+      widgets::Rect("PlayerRankView", parent, eng::Vec2(0.5f, 1), eng::Vec2(0, -300), eng::Vec2(560, 130));
+  root->SetActive(false);
+  eng::GameObject* shade =
+      widgets::Rect("Shade", root->transform(), eng::Vec2(0.5f), eng::Vec2(0, -6), eng::Vec2(560, 130));
+  widgets::AddPanel(shade, eng::Color(ink.r, ink.g, ink.b, 0.3f), 34)->raycastTarget = false;
+  eng::GameObject* back = widgets::Rect("Card", root->transform(), eng::Vec2(0.5f), eng::Vec2(0), eng::Vec2(560, 130));
+  widgets::AddPanel(back, card, 34)->raycastTarget = false;
+
+  eng::GameObject* emblem =
+      widgets::Rect("Emblem", root->transform(), eng::Vec2(0, 0.5f), eng::Vec2(72, 4), eng::Vec2(124, 124));
+  auto* emblemImg = emblem->AddComponent<eng::Image>();
+  emblemImg->preserveAspect = true;
+  emblemImg->raycastTarget = false;
+
+  eng::GameObject* title =
+      widgets::Rect("Title", root->transform(), eng::Vec2(0.5f), eng::Vec2(62, 26), eng::Vec2(400, 56));
+  auto* titleTxt = title->AddComponent<ShadowText>();
+  titleTxt->fontSize = 42;
+  titleTxt->color = ink;
+  titleTxt->alignment = eng::TextAnchor::MiddleLeft;
+  titleTxt->shadowColor = eng::Color(0, 0, 0, 0);
+  titleTxt->raycastTarget = false;
+
+  const eng::Vec2 barSize(380, 34);
+  eng::GameObject* track = widgets::Rect("Track", root->transform(), eng::Vec2(0.5f), eng::Vec2(52, -30), barSize);
+  widgets::AddPanel(track, eng::Color(ink.r, ink.g, ink.b, 0.15f), 17)->raycastTarget = false;
+  eng::GameObject* bar = widgets::Rect("Bar", track->transform(), eng::Vec2(0.5f), eng::Vec2(0), barSize);
+  auto* barImg = bar->AddComponent<eng::Image>();
+  barImg->sprite = eng::Sprite::Create(eng::textures::RoundedRect(380, 34, 17));
+  barImg->type = eng::ImageType::Filled;
+  barImg->fillMethod = eng::ui::FillMethod::Horizontal;
+  barImg->fillAmount = 0.0f;
+  barImg->color = eng::Color::FromHex(0x4fe3c1);
+  barImg->raycastTarget = false;
+
+  auto* view = root->AddComponent<PlayerRankView>();
+  view->playerRank = titleTxt;
+  view->playerProgressBar = barImg;
+  view->playerRankImage = emblemImg;
+  view->ranksConfig = PlayerRanks::Asset();
+  RankEmblems::Dress(*view->ranksConfig);
+  view->currentRank = view->GetRank();
+  root->SetActive(true);
+  return root;
+}
