@@ -84,6 +84,15 @@ void LobbyView::Start() {
     m->lobbyView = this;
     m->mapMenuActive = [this](bool on) { MapMenuActive(on); };
   }
+  // The rank widget is added to the main menu by the scene; it takes its place among the menu's widgets.
+  if (mainMenu && !rankPlaced_)
+    if (eng::Transform* rank = mainMenu->transform()->Find("PlayerRankView")) {
+      rankPlaced_ = true;
+      AddLayout(rank->gameObject()->GetComponent<eng::RectTransform>(),
+                {eng::Vec2(0.5f, 1), eng::Vec2(0, -380), eng::Vec2(560, 130)},
+                {eng::Vec2(0, 1), eng::Vec2(300, -300), eng::Vec2(560, 130)});
+      layoutApplied_ = false;
+    }
   skinMenuOpened = false;
   skinMenuAnimationActive = false;
   CheckArenaUnlocked();

@@ -133,6 +133,7 @@ class LobbyView : public eng::Component {
   bool wired_ = false;
   bool landscape_ = false;
   bool layoutApplied_ = false;
+  bool rankPlaced_ = false;
   int shownStage_ = -1;
   eng::RoutineHandle skinRoutine_;
   struct Placed {

@@ -86,17 +86,29 @@ eng::Button* Face(GameObject* g, const std::string& text, const Color& color, fl
   return b;
 }
 
-/// A white card with a coloured header strip carrying `title`.
+/// A white card with a coloured header strip carrying `title`; its parts stretch with the card, so the card can be
+/// resized for each orientation.
 GameObject* Card(GameObject* card, const std::string& title, const Color& header) {
-  auto* rt = card->GetComponent<eng::RectTransform>();
-  const Vec2 size = rt->sizeDelta;
-  GameObject* shade = widgets::Rect("Shade", card->transform(), Vec2(0.5f), Vec2(0, -12), size);
+  auto stretch = [](GameObject* g, Vec2 offset) {
+    auto* rt = g->AddComponent<eng::RectTransform>();
+    rt->Stretch();
+    rt->anchoredPosition = offset;
+    return g;
+  };
+  GameObject* shade = stretch(GameObject::Create("Shade", card->transform()), Vec2(0, -12));
   widgets::AddPanel(shade, Color(kInk.r, kInk.g, kInk.b, 0.35f), 40);
-  GameObject* face = widgets::Rect("Face", card->transform(), Vec2(0.5f), Vec2(0), size);
+  GameObject* face = stretch(GameObject::Create("Face", card->transform()), Vec2(0));
   widgets::AddPanel(face, kCard, 40);
-  GameObject* head = widgets::Rect("Header", card->transform(), Vec2(0.5f, 1), Vec2(0, -60), Vec2(size.x - 36, 96));
+  GameObject* head = GameObject::Create("Header", card->transform());
+  auto* hr = head->AddComponent<eng::RectTransform>();
+  hr->anchorMin = Vec2(0, 1);
+  hr->anchorMax = Vec2(1, 1);
+  hr->pivot = Vec2(0.5f, 1);
+  hr->anchoredPosition = Vec2(0, -14);
+  hr->sizeDelta = Vec2(-36, 96);
   widgets::AddPanel(head, header, 34);
-  LabelIn(head, "Title", title, 56, kWhite, Vec2(0, 2), Vec2(size.x - 60, 96), 5.0f);
+  GameObject* t = stretch(GameObject::Create("Title", head->transform()), Vec2(0, 2));
+  Label(t, title, 56, kWhite, 5.0f);
   return card;
 }
 
@@ -292,7 +304,7 @@ void BuildMapMenu(Builder& b, LobbyView* view, Transform* safe) {
                                {Vec2(0.5f), Vec2(300, 20), Vec2(110, 130)});
   stages->rightBtn = Face(right, ">", kBlue, 70);
   GameObject* select = b.Placed("MapSelect", card->transform(), {Vec2(0.5f, 0), Vec2(0, 90), Vec2(300, 110)},
-                                {Vec2(0.5f, 0), Vec2(-120, 80), Vec2(280, 100)});
+                                {Vec2(0.5f, 0), Vec2(0, 70), Vec2(280, 100)});
   stages->selectBtn = Face(select, "SELECT", kPink, 52);
   GameObject* close = b.Placed("MapClose", card->transform(), {Vec2(1, 1), Vec2(-20, -20), Vec2(96, 96)},
                                {Vec2(1, 1), Vec2(-20, -20), Vec2(96, 96)});
@@ -313,6 +325,8 @@ ToggleAction* SettingRow(Builder& b, GameObject* card, const std::string& name, 
   GameObject* pill = widgets::Rect(name + "Toggle", row->transform(), Vec2(1, 0.5f), Vec2(-90, 0), Vec2(170, 80));
   eng::Text* state = nullptr;
   eng::Button* button = Face(pill, "ON", kMint, 44, &state);
+  // The press tints the label, so the face and its lip are free to show the switch's state.
+  button->targetGraphic = state;
   auto* toggle = pill->AddComponent<ToggleAction>();
   eng::Ref<eng::Text> stateRef(state);
   eng::Ref<GameObject> pillRef(pill);
@@ -342,7 +356,7 @@ void BuildSettingsMenu(Builder& b, LobbyView* view, Transform* safe) {
   GameObject* menu = widgets::FullRect("SettingsMenu", safe);
   view->settingMenu = menu;
   Veil(menu->transform(), "Veil");
-  GameObject* card = b.Placed("SettingsCard", menu->transform(), {Vec2(0.5f), Vec2(0, 20), Vec2(600, 820)},
+  GameObject* card = b.Placed("SettingsCard", menu->transform(), {Vec2(0.5f), Vec2(0, 20), Vec2(600, 700)},
                               {Vec2(0.5f), Vec2(0, -10), Vec2(620, 640)});
   Card(card, "SETTINGS", kPink);
   auto* ui = menu->AddComponent<SettingsUI>();
@@ -394,13 +408,13 @@ void BuildSettingsMenu(Builder& b, LobbyView* view, Transform* safe) {
   ui->btnSounds = sounds;
   panel->toggle = vibration;
 
-  GameObject* privacy = b.Placed("PrivacyPolicy", card->transform(), {Vec2(0.5f, 0), Vec2(-125, 170), Vec2(230, 80)},
+  GameObject* privacy = b.Placed("PrivacyPolicy", card->transform(), {Vec2(0.5f, 0), Vec2(-125, 150), Vec2(230, 80)},
                                  {Vec2(0.5f, 0), Vec2(-125, 150), Vec2(230, 76)});
   ui->privacyPolicy = Face(privacy, "PRIVACY", kBlue, 34);
-  GameObject* terms = b.Placed("TermsOfUse", card->transform(), {Vec2(0.5f, 0), Vec2(125, 170), Vec2(230, 80)},
+  GameObject* terms = b.Placed("TermsOfUse", card->transform(), {Vec2(0.5f, 0), Vec2(125, 150), Vec2(230, 80)},
                                {Vec2(0.5f, 0), Vec2(125, 150), Vec2(230, 76)});
   ui->termsOfUse = Face(terms, "TERMS", kBlue, 34);
-  GameObject* consent = b.Placed("PrivacySettings", card->transform(), {Vec2(0.5f, 0), Vec2(0, 170), Vec2(420, 80)},
+  GameObject* consent = b.Placed("PrivacySettings", card->transform(), {Vec2(0.5f, 0), Vec2(0, 150), Vec2(420, 80)},
                                  {Vec2(0.5f, 0), Vec2(0, 150), Vec2(420, 76)});
   ui->privacySettings = Face(consent, "PRIVACY SETTINGS", kBlue, 34);
   consent->SetActive(false);

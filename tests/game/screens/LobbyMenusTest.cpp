@@ -14,11 +14,13 @@
 #include "engine/platform/Device.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextMesh.h"
+#include "engine/render/TextureGen.h"
 #include "game/audio/AudioManager.h"
 #include "game/audio/Vibrations.h"
 #include "game/characters/PlayerState.h"
 #include "game/characters/PlumboRefs.h"
 #include "game/core/GameLogic.h"
+#include "game/core/Rank.h"
 #include "game/publishing/NetworkCheck.h"
 #include "game/screens/LobbyView.h"
 #include "game/screens/SetingsPanel.h"
@@ -221,6 +223,36 @@ TEST_F(LobbyMenusTest, NewSkinsAreRevealedOneAfterTheOtherAtSceneStart) {
   EXPECT_FALSE(u->showing());
   EXPECT_TRUE(GameLogic::unlockedSkins.empty());
   EXPECT_TRUE(Player()->plumbo->gameObject()->activeSelf()) << "the lobby character is back";
+}
+
+TEST_F(LobbyMenusTest, ANewRankIsRevealedBeforeTheNewSkins) {
+  ClearTutorial();
+  auto rank = std::make_shared<Rank>(PlayerRanks::Asset()->ranks.at(3));
+  rank->titleSprite = eng::Sprite::Create(eng::textures::Disc(32));
+  GameLogic::rankUp = true;
+  GameLogic::newRank = rank;
+  GameLogic::unlockedSkins = {PlumboType::Sharky, PlumboType::Banana};
+  Boot();
+  UnlockScreen* u = Lobby()->unlockScreen.get();
+  ASSERT_TRUE(u->showing());
+  std::vector<std::string> seen;
+  for (int i = 0; i < 3 && u->showing(); ++i) {
+    if (Shown(u->newRankPanel)) {
+      EXPECT_FALSE(Shown(u->newSkinPanel));
+      EXPECT_FALSE(Shown(u->unlockReqTxt.get()));
+      EXPECT_EQ(u->rankImage->sprite, rank->titleSprite);
+      seen.push_back("rank " + u->rankTxt->text);
+    } else {
+      EXPECT_TRUE(Shown(u->newSkinPanel));
+      seen.push_back("skin " + u->skinTxt->text);
+    }
+    Press(u->continueBtn.get());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"rank " + rank->title, "skin Sharky", "skin Banana"}));
+  EXPECT_FALSE(u->showing());
+  EXPECT_FALSE(GameLogic::rankUp);
+  EXPECT_EQ(GameLogic::newRank, nullptr);
+  EXPECT_TRUE(GameLogic::unlockedSkins.empty());
 }
 
 TEST_F(LobbyMenusTest, UsingTheFirstNewSkinWearsItAndRevealsTheNextAfterTheReload) {
