@@ -158,12 +158,12 @@ void BuildMainMenu(Builder& b, LobbyView* view, Transform* safe) {
   view->mainMenu = menu;
   Transform* m = menu->transform();
 
-  GameObject* title = b.Placed("Title", m, {Vec2(0.5f, 1), Vec2(0, -120), Vec2(660, 150)},
+  GameObject* title = b.Placed("Title", m, {Vec2(0.5f, 1), Vec2(0, -120), Vec2(600, 150)},
                                {Vec2(0, 1), Vec2(250, -75), Vec2(460, 120)});
   eng::Text* titleText = Label(title, "PLUMBO", 124, kYellow, 9.0f);
   view->AddFontLayout(titleText, 124, 100);
 
-  GameObject* field = b.Placed("NameField", m, {Vec2(0.5f, 1), Vec2(0, -250), Vec2(440, 88)},
+  GameObject* field = b.Placed("NameField", m, {Vec2(0.5f, 1), Vec2(-60, -250), Vec2(400, 88)},
                                {Vec2(0, 1), Vec2(250, -185), Vec2(400, 80)});
   widgets::AddPanel(field, Color(kInk.r, kInk.g, kInk.b, 0.55f), 40);
   auto* input = field->AddComponent<eng::InputField>();
@@ -179,19 +179,19 @@ void BuildMainMenu(Builder& b, LobbyView* view, Transform* safe) {
   view->settingsBtn = Face(settings, "", kGrey, 38);
   Gear(settings->transform());
 
-  GameObject* skins = b.Placed("SkinsButton", m, {Vec2(0, 0), Vec2(120, 330), Vec2(190, 130)},
-                               {Vec2(0, 0), Vec2(130, 250), Vec2(200, 130)});
+  GameObject* skins = b.Placed("SkinsButton", m, {Vec2(0, 0), Vec2(95, 330), Vec2(160, 130)},
+                               {Vec2(0, 0), Vec2(100, 90), Vec2(170, 120)});
   view->skinsBtn = Face(skins, "SKINS", kMint, 46);
 
-  GameObject* maps = b.Placed("MapButton", m, {Vec2(1, 0), Vec2(-120, 330), Vec2(190, 130)},
-                              {Vec2(0, 0), Vec2(130, 100), Vec2(200, 130)});
+  GameObject* maps = b.Placed("MapButton", m, {Vec2(1, 0), Vec2(-95, 330), Vec2(160, 130)},
+                              {Vec2(0, 0), Vec2(290, 90), Vec2(170, 120)});
   view->mapsBtn = Face(maps, "MAP", kBlue, 46);
 
   GameObject* level = b.Placed("LevelTitle", m, {Vec2(0.5f, 0), Vec2(0, 470), Vec2(520, 70)},
                                {Vec2(1, 0), Vec2(-250, 330), Vec2(420, 64)});
   view->levelTitle = Label(level, "Level 1", 54, kWhite, 5.0f);
 
-  GameObject* play = b.Placed("PlayButton", m, {Vec2(0.5f, 0), Vec2(0, 330), Vec2(280, 150)},
+  GameObject* play = b.Placed("PlayButton", m, {Vec2(0.5f, 0), Vec2(0, 330), Vec2(250, 150)},
                               {Vec2(1, 0), Vec2(-250, 200), Vec2(400, 140)});
   view->levelsBtn = Face(play, "PLAY", kPink, 76);
 

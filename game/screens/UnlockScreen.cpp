@@ -53,6 +53,16 @@ void UnlockScreen::SetLobbyCharacterShown(bool on) {
   }
 }
 
+void UnlockScreen::PlaceContinue(bool underRankCard) {
+  eng::Button* b = continueBtn.get();
+  auto* rt = b ? b->GetComponent<eng::RectTransform>() : nullptr;
+  if (!rt) return;
+  if (underRankCard)
+    rt->Set(eng::Vec2(0.5f), eng::Vec2(0.5f), eng::Vec2(0, -290), rt->sizeDelta);
+  else
+    rt->Set(eng::Vec2(0.5f, 0), eng::Vec2(0.5f), eng::Vec2(150, 150), rt->sizeDelta);
+}
+
 void UnlockScreen::CheckUnlocks() {
   eng::log::Info("Skins {}", GameLogic::unlockedSkins.size());
   if (continueBtn) continueBtn->onClick.Clear();
@@ -111,6 +121,7 @@ void UnlockScreen::NewSkin(PlumboType type) {
   }
   if (newRankPanel) newRankPanel->SetActive(false);
   if (newSkinPanel) newSkinPanel->SetActive(true);
+  PlaceContinue(false);
   if (useBtn)
     useBtn->onClick.Add([this, type] {
       if (useBtn) useBtn->onClick.Clear();

@@ -45,6 +45,8 @@ class UnlockScreen : public eng::Component {
   void Hide();
   void ShowScreen();
   void SetLobbyCharacterShown(bool on);
+  /// Continue sits under the rank card, or beside use under the new skin.
+  void PlaceContinue(bool underRankCard);
   eng::Ref<eng::GameObject> copy_;
 };
 

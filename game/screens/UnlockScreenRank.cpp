@@ -12,4 +12,5 @@ void UnlockScreen::NewRank(const Rank& rank) {
   ShowScreen();
   if (newSkinPanel) newSkinPanel->SetActive(false);
   if (newRankPanel) newRankPanel->SetActive(true);
+  PlaceContinue(true);
 }

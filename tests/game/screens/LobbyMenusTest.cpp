@@ -13,8 +13,10 @@
 #include "engine/input/Input.h"
 #include "engine/platform/Device.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Screen.h"
 #include "engine/render/TextMesh.h"
 #include "engine/render/TextureGen.h"
+#include "engine/ui/RectTransform.h"
 #include "game/audio/AudioManager.h"
 #include "game/audio/Vibrations.h"
 #include "game/characters/PlayerState.h"
@@ -497,5 +499,70 @@ TEST_F(LobbyMenusTest, NameFieldIsCutAndCleanedBeforeThePlayerHearsIt) {
   field->SetText(std::string(10000, 'x'));
   EXPECT_EQ(field->text().size(), 12u);
 }
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- layout
+
+struct LayoutCase {
+  const char* name;
+  int width, height;
+  eng::Rect safe;  // empty: the whole screen
+  bool landscape;
+};
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class LobbyLayoutTest : public LobbyMenusTest, public ::testing::WithParamInterface<LayoutCase> {
+ protected:
+  void TearDown() override {
+    eng::Screen::SetSize(720, 1280);
+    eng::Screen::SetSafeArea(eng::Rect{});
+    LobbyMenusTest::TearDown();
+  }
+};
+
+TEST_P(LobbyLayoutTest, MainMenuControlsFitTheSafeAreaWithoutOverlapping) {
+  const LayoutCase& c = GetParam();
+  ClearTutorial();
+  eng::PlayerPrefs::SetInt("DifficultyFactor", 7);  // the arena control shows too
+  eng::PlayerPrefs::SetFloat("ArenaUnlocked", 2);
+  eng::Screen::SetSize(c.width, c.height);
+  eng::Screen::SetSafeArea(c.safe.width > 0 ? c.safe : eng::Rect{0, 0, float(c.width), float(c.height)});
+  Boot();
+  LobbyView* l = Lobby();
+  EXPECT_EQ(l->landscape(), c.landscape);
+  const eng::Rect safe = eng::Screen::safeArea();
+  std::vector<std::pair<std::string, eng::Rect>> rects;
+  for (const char* name : {"Title", "NameField", "SettingsButton", "SkinsButton", "MapButton", "LevelTitle",
+                           "PlayButton", "ArenaButton", "PlayerRankView"}) {
+    eng::Transform* t = l->mainMenu->transform()->Find(name);
+    ASSERT_NE(t, nullptr) << name;
+    ASSERT_TRUE(t->gameObject()->activeInHierarchy()) << name;
+    const eng::Rect r = t->gameObject()->GetComponent<eng::RectTransform>()->worldRect();
+    EXPECT_GE(r.x, safe.x - 0.5f) << name;
+    EXPECT_GE(r.y, safe.y - 0.5f) << name;
+    EXPECT_LE(r.x + r.width, safe.x + safe.width + 0.5f) << name;
+    EXPECT_LE(r.y + r.height, safe.y + safe.height + 0.5f) << name;
+    rects.emplace_back(name, r);
+  }
+  for (size_t i = 0; i < rects.size(); ++i)
+    for (size_t j = i + 1; j < rects.size(); ++j) {
+      const eng::Rect& a = rects[i].second;
+      const eng::Rect& b = rects[j].second;
+      const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
+      EXPECT_TRUE(apart) << rects[i].first << " overlaps " << rects[j].first << ": " << a.x << "," << a.y << " "
+                         << a.width << "x" << a.height << " / " << b.x << "," << b.y << " " << b.width << "x"
+                         << b.height;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, LobbyLayoutTest,
+                         ::testing::Values(LayoutCase{"Portrait", 720, 1280, {}, false},
+                                           LayoutCase{"TallPhoneWithNotch", 1080, 2340, {0, 90, 1080, 2160}, false},
+                                           LayoutCase{"Landscape", 1280, 720, {}, true},
+                                           LayoutCase{"LandscapeWithNotch", 2340, 1080, {100, 0, 2140, 1080}, true}),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
