@@ -125,7 +125,12 @@ void LobbyView::CheckArenaUnlocked() {
   SetShown(arenaBtnGlow, unlocked == 1.0f);
 }
 
-void LobbyView::Show(bool on) { gameObject()->SetActive(on); }
+void LobbyView::Show(bool on) {
+  // A match started over an open reveal (play stays reachable beside its controls) takes the reveal down too.
+  if (!on)
+    if (UnlockScreen* u = unlockScreen.get(); u && u->showing()) u->Close();
+  gameObject()->SetActive(on);
+}
 
 bool LobbyView::shown() const { return gameObject()->activeInHierarchy(); }
 

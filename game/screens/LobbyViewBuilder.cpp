@@ -196,9 +196,13 @@ void BuildMainMenu(Builder& b, LobbyView* view, Transform* safe) {
   view->levelsBtn = Face(play, "PLAY", kPink, 76);
 
   GameObject* arena = b.Placed("ArenaButton", m, {Vec2(0.5f, 0), Vec2(0, 160), Vec2(360, 110)},
-                               {Vec2(1, 0), Vec2(-250, 70), Vec2(340, 100)});
+                               {Vec2(1, 0), Vec2(-250, 80), Vec2(340, 100)});
   // The glow sits behind the button's face, so an unlocked arena control still reads as pressable.
-  GameObject* glow = widgets::Rect("Glow", arena->transform(), Vec2(0.5f), Vec2(0, -4), Vec2(396, 146));
+  GameObject* glow = GameObject::Create("Glow", arena->transform());
+  auto* glowRect = glow->AddComponent<eng::RectTransform>();
+  glowRect->Stretch();
+  glowRect->anchoredPosition = Vec2(0, -4);
+  glowRect->sizeDelta = Vec2(32, 32);
   widgets::AddPanel(glow, Color(1, 0.93f, 0.45f, 0.6f), 56)->raycastTarget = false;
   glow->SetActive(false);
   view->arenaBtnGlow = glow;

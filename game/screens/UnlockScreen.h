@@ -38,6 +38,8 @@ class UnlockScreen : public eng::Component {
   void SetNewSkin(PlumboType type);
   /// The back key while the screen shows: hides it (the same reveal returns at the next scene start).
   void HandleBackPressed();
+  /// Hides the screen and puts the lobby character back; the rank flag and the queue stay for the next scene.
+  void Close() { Hide(); }
   /// Whether the screen shows.
   bool showing() const { return gameObject()->activeSelf(); }
 

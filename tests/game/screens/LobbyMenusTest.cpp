@@ -276,6 +276,18 @@ TEST_F(LobbyMenusTest, UsingTheFirstNewSkinWearsItAndRevealsTheNextAfterTheReloa
   EXPECT_EQ(Player()->plumbo->type, PlumboType::Sharky);
 }
 
+TEST_F(LobbyMenusTest, PlayingOverAnOpenRevealTakesItDown) {
+  ClearTutorial();
+  GameLogic::unlockedSkins = {PlumboType::Sharky};
+  Boot();
+  UnlockScreen* u = Lobby()->unlockScreen.get();
+  ASSERT_TRUE(u->showing());
+  Press(Lobby()->levelsBtn.get());
+  EXPECT_FALSE(u->showing());
+  EXPECT_TRUE(Player()->plumbo->gameObject()->activeSelf()) << "the player plays in its own skin";
+  EXPECT_EQ(GameLogic::unlockedSkins.size(), 1u) << "the skin is revealed at the next scene start";
+}
+
 TEST_F(LobbyMenusTest, BackKeyHidesTheRevealWhichReturnsAtTheNextSceneStart) {
   ClearTutorial();
   GameLogic::unlockedSkins = {PlumboType::Sharky};
