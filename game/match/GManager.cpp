@@ -30,9 +30,9 @@
 #include "game/match/LoadingScreenIngame.h"
 #include "game/publishing/VelkWrapper.h"
 #include "game/screens/LobbyView.h"
-#include "game/screens/SkinSelection.h"
 #include "game/screens/MatchView.h"
 #include "game/screens/PlumboMatchView.h"
+#include "game/screens/SkinSelection.h"
 #include "game/stages/OnBoardingController.h"
 #include "game/stages/StageController.h"
 #include "game/stages/StageData.h"
@@ -110,7 +110,9 @@ void GManager::Awake() {
   pendingTimers_.push_back(StartRoutine(GameLogic::StartTimer(0.5f, [this] {
     if (loadingScreenCtrl) loadingScreenCtrl->ToggleLoadingScreen(false);
   })));
-  pendingTimers_.push_back(StartRoutine(GameLogic::StartTimer(0.15f, [this] { if (lobby) lobby->RevealUnlocks(); })));
+  pendingTimers_.push_back(StartRoutine(GameLogic::StartTimer(0.15f, [this] {
+    if (lobby) lobby->RevealUnlocks();
+  })));
 
   // 6. Haptics.
   eng::Haptics::Init();

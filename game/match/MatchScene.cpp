@@ -28,9 +28,9 @@
 #include "game/match/LoadingScreenIngame.h"
 #include "game/screens/LeaderboardView.h"
 #include "game/screens/LobbyView.h"
-#include "game/screens/UnlockScreen.h"
 #include "game/screens/MatchView.h"
 #include "game/screens/PlayerRankView.h"
+#include "game/screens/UnlockScreen.h"
 #include "game/stages/OnBoardingController.h"
 #include "game/stages/StageController.h"
 
