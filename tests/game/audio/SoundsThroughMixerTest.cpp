@@ -46,6 +46,9 @@ class SoundsThroughMixerTest : public spine_test::SpineTest {
     engine.AddOwnedSystem(std::make_unique<eng::AudioSystem>(std::make_unique<CapturedOutput>()));
     RegisterBootScene(engine);
     RegisterMatchScene(engine);
+    // The mixer is the process's: an earlier test may have left a group muted.
+    AudioManager::SharedMixer()->SetFloat(AudioManager::kMusicParameter, AudioManager::kOnDb);
+    AudioManager::SharedMixer()->SetFloat(AudioManager::kEffectsParameter, AudioManager::kOnDb);
   }
   void TearDown() override {
     StopAutomation(engine);

@@ -45,6 +45,9 @@ class LobbyMenusTest : public spine_test::SpineTest {
   void TearDown() override {
     Vibrations::canVibrate = true;
     NoInternetHUD::isNoInternetActive = false;
+    // The mixer outlives the test: the switches pressed here must not silence a later test.
+    AudioManager::SharedMixer()->SetFloat(AudioManager::kMusicParameter, AudioManager::kOnDb);
+    AudioManager::SharedMixer()->SetFloat(AudioManager::kEffectsParameter, AudioManager::kOnDb);
     SpineTest::TearDown();
   }
   LobbyView* Lobby() { return GManager::Instance ? GManager::Instance->lobby.get() : nullptr; }
