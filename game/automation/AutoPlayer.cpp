@@ -27,6 +27,7 @@
 #include "game/screens/LeaderboardView.h"
 #include "game/screens/LobbyView.h"
 #include "game/screens/MatchView.h"
+#include "game/screens/UnlockScreen.h"
 #include "game/stages/Burn.h"
 #include "game/stages/Cannon.h"
 #include "game/stages/ColliderTriggerReporter3D.h"
@@ -272,6 +273,12 @@ eng::Button* AutoPlayer::LobbyControl() {
   if (!gm || !gm->lobby) return nullptr;
   LobbyView* lobby = gm->lobby.get();
   if (!lobby->gameObject()->activeInHierarchy() || !lobby->shown()) return nullptr;
+  // A reveal or a popup is answered first, as a player would before pressing play.
+  if (UnlockScreen* reveal = lobby->unlockScreen.get(); reveal && reveal->showing() && reveal->continueBtn)
+    return reveal->continueBtn.get();
+  if (eng::GameObject* popup = lobby->arenaUnlockedPopup.get(); popup && popup->activeInHierarchy())
+    if (eng::Transform* ok = popup->transform()->Find("ArenaUnlockedPopupCard/ArenaPopupOk"))
+      if (auto* b = ok->gameObject()->GetComponent<eng::Button>()) return b;
   // A run asked to play the arena enters it from the lobby; otherwise the regular level.
   const bool arena = DataHolder::Instance && DataHolder::Instance->gameMode == GameMode::Arena;
   eng::Button* b = arena && lobby->arenaBtn ? lobby->arenaBtn.get() : lobby->levelsBtn.get();

@@ -79,10 +79,7 @@ eng::SpriteRenderer* SpriteObject(const char* name, eng::Transform* parent, std:
 
 eng::AudioSource* Source(const char* name, eng::Transform* parent) {
   eng::GameObject* g = eng::GameObject::Create(name, parent);
-  auto* s = g->AddComponent<eng::AudioSource>();
-  s->playOnAwake = false;
-  s->spatialBlend = 1.0f;
-  return s;
+  return AddEffectsSource(g);
 }
 
 }  // namespace

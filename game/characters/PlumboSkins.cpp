@@ -18,6 +18,8 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/Texture.h"
+#include "game/audio/AudioManager.h"
+#include "game/audio/SFXOnEnable.h"
 #include "game/characters/Attack.h"
 #include "game/characters/BloodSplatter.h"
 #include "game/characters/CharacterClips.h"
@@ -296,13 +298,27 @@ const SkinAssets& AssetsOf(const SkinLook& look) {
   return cache.emplace(key, std::move(a)).first->second;
 }
 
-/// A blood decal: a flat red blot just above the floor that fades after "BloodSplatterLifetime".
+/// A sound made by an object of a template when it appears, on a source of its own on the Effects group (one source
+/// per sound, so two sounds of one template are both heard).
+void SoundOnAppear(eng::GameObject* owner, const char* name, bool SFXOnEnable::*flag) {
+  eng::GameObject* g = eng::GameObject::Create(name, owner->transform());
+  eng::AudioSource* src = AddEffectsSource(g);
+  auto* s = g->AddComponent<SFXOnEnable>();
+  s->sfx = AudioManager::SharedSFX();
+  s->audioSource = src;
+  s->*flag = true;
+}
+
+/// A blood decal: a flat red blot just above the floor that fades after "BloodSplatterLifetime"; it squelches and
+/// thuds on the floor as it lands.
 eng::GameObject* BloodDecal() {
   static auto mesh = eng::meshes::Cylinder(0.28f, 0.01f, 14);
   static auto mat = eng::Material::Create("Unlit", eng::Color::FromHex(0xB3122E));
   eng::GameObject* d = eng::GameObject::Create("BloodDecal");
   MeshObject("Blot", mesh, mat, eng::Vec3(0), d->transform());
   d->AddComponent<BloodSplatterFadeOut>();
+  SoundOnAppear(d, "BleedSound", &SFXOnEnable::isBleeding);
+  SoundOnAppear(d, "FloorHitSound", &SFXOnEnable::isFloorHit);
   return d;
 }
 
@@ -331,6 +347,9 @@ eng::Prefab SliceEffect(const SkinLook* look, TrapTypes trap) {
     eng::GameObject* target = eng::GameObject::Create("CamTarget", fx->transform());
     target->SetTag("CamTarget");
     target->transform()->SetLocalPosition(eng::Vec3(0, kHeight * 0.4f, 0));
+    // The blade rings and the halves scream as the cut body appears.
+    SoundOnAppear(fx, "BladeCutSound", &SFXOnEnable::isBladeCut);
+    SoundOnAppear(fx, "CutScreamSound", &SFXOnEnable::isCutScream);
     return fx;
   };
 }
@@ -566,10 +585,7 @@ eng::GameObject* PlumboSkins::BuildRig(const SkinLook& look) {
   // Sound sources that leave with the rig at death.
   auto source = [&](const char* name) {
     eng::GameObject* g = eng::GameObject::Create(name, rigObj->transform());
-    auto* s = g->AddComponent<eng::AudioSource>();
-    s->playOnAwake = false;
-    s->spatialBlend = 1.0f;
-    return s;
+    return AddEffectsSource(g);
   };
   refs->vfxAS.Reset(source("VfxAudio"));
   refs->deathAS.Reset(source("DeathAudio"));

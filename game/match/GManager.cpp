@@ -32,6 +32,7 @@
 #include "game/screens/LobbyView.h"
 #include "game/screens/MatchView.h"
 #include "game/screens/PlumboMatchView.h"
+#include "game/screens/SkinSelection.h"
 #include "game/stages/OnBoardingController.h"
 #include "game/stages/StageController.h"
 #include "game/stages/StageData.h"
@@ -105,10 +106,12 @@ void GManager::Awake() {
   eng::Time::SetTimeScale(1.0f);
   eng::Time::SetTargetFrameRate(300);
 
-  // 5. The overlay is hidden once more after half a second. (The unlock reveal of the lobby, due 0.15 s after
-  // creation, has no screen in this build yet.)
+  // 5. The overlay is hidden once more after half a second; the unlock reveal comes 0.15 s after creation.
   pendingTimers_.push_back(StartRoutine(GameLogic::StartTimer(0.5f, [this] {
     if (loadingScreenCtrl) loadingScreenCtrl->ToggleLoadingScreen(false);
+  })));
+  pendingTimers_.push_back(StartRoutine(GameLogic::StartTimer(0.15f, [this] {
+    if (lobby) lobby->RevealUnlocks();
   })));
 
   // 6. Haptics.
@@ -123,8 +126,9 @@ void GManager::Awake() {
   if (fpsCounter) fpsCounter->SetActive(gameSettings->DebugBoolSettings()["ActiveFPSCounter"]);
   if (mainCamera) mainCamera->fieldOfView = gameSettings->DebugFloatSettings()["LobbyCamFOV MK"];
 
-  // 9. The lobby's controls.
+  // 9. The lobby's controls and its vibration switch.
   if (lobby) {
+    lobby->InitSettings();
     if (lobby->nameField) lobby->nameField->onValueChanged.Add([this](const std::string& s) { OnNameChanged(s); });
     if (lobby->levelsBtn) lobby->levelsBtn->onClick.Add([this] { StartGame(); });
     if (lobby->arenaBtn) lobby->arenaBtn->onClick.Add([this] { SwitchGameMode(); });
@@ -144,6 +148,11 @@ void GManager::Awake() {
       chosenPlumbo = PlumboType::Plumbo;
     } else {
       chosenPlumbo = static_cast<PlumboType>(stored);
+    }
+    // A skin that is still locked is not worn either (the skin menu's own rule).
+    if (plumboSkins && SkinSelection::StoredChosenSkin(*plumboSkins) != chosenPlumbo) {
+      chosenPlumbo = PlumboType::Plumbo;
+      eng::PlayerPrefs::SetInt("ChosenPlumbo", 0);
     }
   } else {
     chosenPlumbo = PlumboType::Plumbo;

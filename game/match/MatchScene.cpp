@@ -36,6 +36,7 @@
 #include "game/screens/PlayerRankView.h"
 #include "game/screens/TopPlayersView.h"
 #include "game/screens/UIGuidingArrow.h"
+#include "game/screens/UnlockScreen.h"
 #include "game/stages/OnBoardingController.h"
 #include "game/stages/StageController.h"
 
@@ -135,6 +136,7 @@ void BuildMatchScene(eng::Scene&) {
   eng::GameObject* joystickObj = BuildJoystick(canvasT);
   eng::GameObject* lobbyObj = BuildLobbyView(canvasT);
   ReviveView* reviveView = BuildReviveView(canvasT);
+  eng::GameObject* unlockObj = BuildUnlockScreen(canvasT);
   eng::GameObject* fpsObj =
       widgets::Rect("FpsCounter", canvasT, eng::Vec2(1, 1), eng::Vec2(-90, -30), eng::Vec2(160, 40));
   fpsObj->AddComponent<FpsCounter>()->label = widgets::AddText(fpsObj, "", 26, eng::Color(1, 1, 1, 0.8f));
@@ -158,6 +160,12 @@ void BuildMatchScene(eng::Scene&) {
   gm->uiCamera = gm->mainCamera;
   gm->gameState = state;
   gm->lobby = lobbyObj->GetComponent<LobbyView>();
+  if (LobbyView* lobby = gm->lobby.get()) {
+    lobby->cam = cam;
+    lobby->unlockScreen = unlockObj->GetComponent<UnlockScreen>();
+    lobby->characterRot = gm->characterRot;
+    lobby->characterRotSkin = gm->characterRotSkin;
+  }
   gm->stageController = stageObj ? stageObj->GetComponent<StageController>() : nullptr;
   gm->obController = ob;
   gm->matchCanvas = matchView;

@@ -191,8 +191,7 @@ void MatchView::ShowJoystick(bool on) {
 
 void MatchView::PlayTick() {
   ++tickSounds_;
-  if (eng::Text* t = timerTxt.get())
-    if (auto* src = t->GetComponent<eng::AudioSource>(); src && src->clip) src->Play();
+  if (eng::AudioSource* src = tickSFX.get(); src && src->clip) src->Play();
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -82,6 +82,8 @@ class MatchView : public eng::Component {
   eng::Ref<eng::Text> themeTitle;
   /// Sound at the start of the countdown.
   eng::Ref<eng::AudioSource> startMatchSFX;
+  /// Sound of each countdown number (on the timer panel, which shows for the whole countdown).
+  eng::Ref<eng::AudioSource> tickSFX;
   /// Arena clock: the arena rules show the holder and write the remaining time.
   eng::Ref<eng::GameObject> timerHolder;
   eng::Ref<eng::Text> timer;

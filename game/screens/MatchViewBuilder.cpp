@@ -21,6 +21,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "game/audio/AudioManager.h"
 #include "game/audio/SoundPalette.h"
 #include "game/helpers/HudEffects.h"
 #include "game/screens/MatchView.h"
@@ -406,15 +407,17 @@ eng::GameObject* BuildMatchView(eng::Transform* canvas) {
   GameObject* number = Ui("TimerTxt", tp, Vec2(0.5f), Vec2(0, 225), Vec2(300, 190));
   Place(number, Vec2(0.5f, 0.68f), Vec2(0, 0), Vec2(1, 0.5f), Vec2(-215, 40), 0.9f);
   view->timerTxt = Label(number, "", 200, kYellow, 10);
-  auto* tick = number->AddComponent<eng::AudioSource>();
-  tick->clip = sounds.tick;
   number->SetActive(false);
+  // The tick sounds from the panel, not from the number: the number stays hidden on the first tick.
+  auto* tick = AddEffectsSource(timerPanel, false);
+  tick->clip = sounds.tick;
+  view->tickSFX = tick;
   GameObject* go = Ui("Go", tp, Vec2(0.5f), Vec2(0, 225), Vec2(460, 190));
   Place(go, Vec2(0.5f, 0.68f), Vec2(0, 0), Vec2(1, 0.5f), Vec2(-215, 40), 0.7f);
   Label(go, "GO!", 190, kMint, 10);
   view->go = go;
   go->SetActive(false);
-  auto* startSfx = timerPanel->AddComponent<eng::AudioSource>();
+  auto* startSfx = AddEffectsSource(timerPanel, false);
   startSfx->clip = sounds.start;
   view->startMatchSFX = startSfx;
   timerPanel->SetActive(false);

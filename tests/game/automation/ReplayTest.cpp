@@ -128,8 +128,8 @@ std::string RunGame(uint64_t seed, const core_test::TempDir& dir, double seconds
 
 TEST(ReplayTest, TwoHeadlessMatchesWithTheSameSeedWriteTheSameTrace) {
   core_test::TempDir a, b;
-  const std::string first = RunGame(21, a, 60.0);
-  const std::string second = RunGame(21, b, 60.0);
+  const std::string first = RunGame(21, a, 90.0);
+  const std::string second = RunGame(21, b, 90.0);
   // A whole match was played by the autoplay: it started, the player hit someone, and it ended.
   EXPECT_NE(first.find(R"("event":"match_start")"), std::string::npos);
   EXPECT_NE(first.find(R"("event":"hit","attacker":"Player")"), std::string::npos);

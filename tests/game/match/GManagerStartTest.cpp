@@ -311,6 +311,9 @@ TEST_F(GManagerStartTest, FirstLaunchWritesItsDefaults) {
 }
 
 TEST_F(GManagerStartTest, StoredSkinIsWornAndFirstKillKeepsItsValue) {
+  // Sharky is worn once it is unlocked (two wins after the tutorial).
+  ClearTutorial();
+  eng::PlayerPrefs::SetInt("TotalMatchesPlayed", 2);
   eng::PlayerPrefs::SetInt("ChosenPlumbo", static_cast<int>(PlumboType::Sharky));
   eng::PlayerPrefs::SetInt("FirstKill", 1);
   ASSERT_TRUE(BootToLobby());
