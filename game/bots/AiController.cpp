@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -103,6 +104,12 @@ void AiController::Update() {
 
   eng::NavMeshAgent* a = agent.get();
   FollowAgent();
+  if (a && a->enabled() && !a->isOnNavMesh() && !gettingHit && GameLogic::gameRunning) {
+    offMeshTime += eng::Time::deltaTime();
+    if (offMeshTime >= kOffMeshSeconds) ReturnToMesh(*a);
+  } else {
+    offMeshTime = 0.0f;
+  }
   if (a && a->enabled()) {
     moveTime = 0.0f;
     current = Position();
@@ -133,6 +140,29 @@ void AiController::FollowAgent() {
   eng::NavMeshAgent* a = agent.get();
   const bool driven = a && a->enabled() && a->isOnNavMesh() && !gettingHit;
   if (body->isKinematic() != driven) body->SetKinematic(driven);
+}
+
+void AiController::ReturnToMesh(eng::NavMeshAgent& a) {
+  // Close enough, the agent is put on the mesh (a step the body could take in a frame or two); farther, the body
+  // walks there at a steady pace, keeping its fall speed.
+  constexpr float kSearchRadius = 4.0f, kSnapDistance = 0.35f, kWalkSpeed = 2.5f;
+  const eng::Vec3 at = Position();
+  const std::optional<eng::NavMeshHit> hit = eng::NavMesh::SamplePosition(at, kSearchRadius, a.areaMask);
+  if (!hit) return;
+  eng::Vec3 flat = hit->position - at;
+  flat.y = 0.0f;
+  const float d = glm::length(flat);
+  if (d <= kSnapDistance) {
+    if (a.Warp(hit->position)) {
+      offMeshTime = 0.0f;
+      MatchTrace::Emit("back_on_mesh", {{"bot", gameObject()->name()}});
+    }
+    return;
+  }
+  if (eng::RigidBody* body = rBody.get(); body && !body->isKinematic()) {
+    const eng::Vec3 v = flat / d * kWalkSpeed;
+    body->SetVelocity(eng::Vec3(v.x, body->velocity().y, v.z));
+  }
 }
 
 void AiController::Init() {

@@ -69,6 +69,10 @@ class AiController : public BotBrain {
   float attackCoolDown = 0.0f;
   /// Seconds the agent has been disabled.
   float moveTime = 0.0f;
+  /// Seconds the enabled agent has been off the navigation mesh (the bot pushed past the mesh's edge while it
+  /// still stands on the floor): after kOffMeshSeconds the bot walks back onto the mesh.
+  float offMeshTime = 0.0f;
+  static constexpr float kOffMeshSeconds = 0.5f;
   /// Swings may start.
   bool canAttack = true;
   /// PredictLastKill has been received: knockbacks are tested for a coming death.
@@ -146,6 +150,8 @@ class AiController : public BotBrain {
   void SetAgentStopped(bool stopped);
   /// The body is kinematic exactly while the agent walks the bot on the mesh.
   void FollowAgent();
+  /// Walks a bot whose agent lost the mesh back to the nearest mesh point, and puts the agent on it there.
+  void ReturnToMesh(eng::NavMeshAgent& a);
   eng::Vec3 Position() const;
 
   eng::Ref<eng::Animator> anim_;

@@ -30,7 +30,7 @@ TEST_P(ReviveRunTest, AnalyticsTellWhatBecameOfEachLoss) {
   ASSERT_TRUE(std::filesystem::exists(kProgram)) << kProgram << " is not built";
   const RunCase& c = GetParam();
   core_test::TempDir dir;
-  const std::string cmd = "'" + kProgram + "' --headless --quiet --autoplay --matches 10 --seed 5 " + c.flags +
+  const std::string cmd = "'" + kProgram + "' --headless --quiet --autoplay --matches 10 --seed 11 " + c.flags +
                           " --data-dir '" + dir.File("data") + "' </dev/null >/dev/null 2>&1";
   const int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;

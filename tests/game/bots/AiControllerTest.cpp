@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/navigation/NavMeshAgent.h"
+#include "engine/navigation/NavMeshSurface.h"
 #include "engine/physics/RigidBody.h"
 #include "game/bots/AiController.h"
 #include "game/characters/PlayerState.h"
@@ -144,6 +145,44 @@ TEST_F(AiControllerTest, AgentOffForThreeSecondsRestartsTheBotOnSolidGround) {
   EXPECT_FALSE(bot->isDisabled);
   Frames(1);
   EXPECT_EQ(ai->moveTime, 0.0f);
+}
+
+// A floor whose mesh ends 1.5 inside its rim (the rounded, eroded edges of the real stages leave such strips).
+class AiControllerRimTest : public BotTest {
+ protected:
+  void SetUp() override {
+    BotTest::SetUp();
+    auto* surface = BuildFloor()->GetComponent<eng::NavMeshSurface>();
+    surface->settings.agentRadius = 1.5f;
+    ASSERT_TRUE(surface->BuildNavMesh());
+    BuildVoid();
+  }
+};
+
+TEST_F(AiControllerRimTest, ABotPushedPastTheMeshEdgeOnTheFloorWalksBackOntoTheMesh) {
+  // A bot whose agent comes back on between the mesh's edge and the floor's rim (after a knockback that ends
+  // there) used to stand there for good: its agent enabled but off the mesh, nothing moving its body; a match with
+  // it left never ended.
+  for (const eng::Vec3 rim : {eng::Vec3(14.6f, 0, 0), eng::Vec3(14.4f, 0, -14.4f)}) {
+    SCOPED_TRACE(rim.x + rim.z);
+    PlayerState* bot = MakeBot("Rim", {0, 0, 0});
+    AiController* ai = bot->AiMove();
+    Frames(2);
+    GameLogic::gameRunning = true;
+    ai->state = AiState::Wander;
+    ai->Init();
+    Frames(2);
+    ai->Agent()->SetEnabled(false);
+    bot->transform()->SetPosition(rim);
+    ai->Agent()->SetEnabled(true);
+    ASSERT_FALSE(ai->Agent()->isOnNavMesh()) << "the fixture puts the bot off the mesh";
+    Seconds(3.0);
+    EXPECT_TRUE(ai->Agent()->isOnNavMesh());
+    EXPECT_FALSE(bot->isDisabled);
+    EXPECT_LT(glm::length(bot->transform()->position()), glm::length(rim) - 0.5f) << "back towards the middle";
+    eng::Destroy(bot->gameObject());
+    Frames(1);
+  }
 }
 
 TEST_F(AiControllerTest, StuckOverAKillZoneDiesByFallAfterThreeSeconds) {
