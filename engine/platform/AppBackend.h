@@ -22,6 +22,7 @@ struct AppOptions {
   std::string screenshotPath;  // write a PNG of the frame at screenshotAt seconds, then quit
   float screenshotAt = 0.0f;
   bool quiet = false;      // console log: warnings and errors only
+  int antiAliasing = -1;   // multisample count of rendered frames (-1: the quality level's)
   std::string contentDir;  // empty: found beside the program or in the source tree
 };
 
