@@ -73,6 +73,7 @@ bool SdlWindow::Init(const AppOptions& opts) {
             reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
             reinterpret_cast<const char*>(glGetString(GL_VENDOR)), driver ? driver : "?");
   Screen::SetGraphicsAvailable(true);
+  if (opts.qualityLevel >= 0) QualitySettings::SetQualityLevel(opts.qualityLevel);
   if (opts.antiAliasing >= 0) QualitySettings::SetAntiAliasing(opts.antiAliasing);
   UpdateDrawableSize();
   if (screenshotMode_) {
@@ -99,6 +100,13 @@ void SdlWindow::UpdateDrawableSize() {
     Screen::SetMainFramebuffer(capture_->BindTarget());
   }
   PrepareFrameTarget();
+}
+
+void SdlWindow::Resize(int w, int h) {
+  if (!window_) return;
+  SDL_SetWindowSize(window_, std::max(w, 1), std::max(h, 1));
+  // Drivers without a window manager may not report the change as an event: refit now as well.
+  UpdateDrawableSize();
 }
 
 unsigned SdlWindow::OutputFramebuffer() { return capture_ ? capture_->BindTarget() : 0u; }

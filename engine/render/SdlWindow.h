@@ -31,6 +31,9 @@ class SdlWindow : public AppBackend {
   /// The multisample count the frames are drawn with now (0: none).
   int antiAliasingSamples() const { return target_.valid() ? target_.samples() : 0; }
   static constexpr int kMaxFramesInFlight = 2;
+  /// Resizes the window as a user dragging its border would; the drawing surface, the frame target and the
+  /// screen size follow on the next PumpEvents.
+  void Resize(int w, int h);
   /// The cap when no frame rate is asked for and no vsync can pace the frames.
   static constexpr int kFallbackFrameRate = 60;
 

@@ -166,3 +166,39 @@ TEST(QualitySettingsTest, LevelsRiseInQualityAndChangesAreCounted) {
 
 }  // namespace
 }  // namespace eng
+
+namespace eng {
+namespace {
+
+TEST_F(FrameTargetTest, AResizedWindowIsRefittedWhileTheGameRuns) {
+  Engine engine;
+  engine.AddOwnedSystem(std::make_unique<RenderSystem>());
+  AppOptions o;
+  const std::string path = dir.File("resized.png");
+  o.windowWidth = 96;
+  o.windowHeight = 64;
+  o.screenshotPath = path;
+  o.screenshotAt = 0.2f;
+  o.antiAliasing = 4;
+  auto backend = CreateSdlWindowBackend();
+  if (!backend->Init(o)) GTEST_SKIP() << "no OpenGL context on this machine";
+  BuildTiltedBox();
+  for (int i = 0; i < 3; ++i) {
+    backend->PumpEvents(engine);
+    engine.Frame(backend->NextFrameTime(engine));
+    backend->EndFrame(engine);
+  }
+  static_cast<SdlWindow&>(*backend).Resize(64, 128);
+  EXPECT_EQ(Screen::width(), 64);
+  EXPECT_EQ(Screen::height(), 128);
+  const offscreen::Picture pic = offscreen::RunAndLoad(engine, *backend, path);
+  ASSERT_EQ(pic.w, 64);
+  ASSERT_EQ(pic.h, 128);
+  // The box is drawn in the middle of the new shape, not stretched from the old one.
+  EXPECT_GT(pic.at(32, 64)[0], 200);
+  EXPECT_LT(pic.at(2, 2)[0], 20);
+  EXPECT_GT(EdgeBlends(pic), 20) << "still multisampled after the frame target was remade";
+}
+
+}  // namespace
+}  // namespace eng
