@@ -346,17 +346,20 @@ void AntiAliasingGoals() {
   // the same load on the machine.
   std::vector<double> with, without;
   int usedSamples = 0;
-  for (int block = 0; block < 8; ++block) {
+  for (int block = 0; block < 16; ++block) {
     for (int aa : {4, 0}) {
       QualitySettings::SetAntiAliasing(aa);
       match.Step();  // the frame target is remade on this frame
       if (aa) usedSamples = match.samples();
-      for (int i = 0; i < 30; ++i) (aa ? with : without).push_back(match.Step());
+      for (int i = 0; i < 20; ++i) (aa ? with : without).push_back(match.Step());
     }
   }
-  const double mw = Mean(with), mn = Mean(without);
-  std::printf("10-character match at 720x1280: %dx AA mean %.2f ms (p99 %.2f ms); none mean %.2f ms (p99 %.2f ms)\n",
-              usedSamples, mw, Percentile(with, 0.99), mn, Percentile(without, 0.99));
+  // Medians: a shared machine's load spikes land in either set and would swing a ratio of means.
+  const double mw = Percentile(with, 0.5), mn = Percentile(without, 0.5);
+  std::printf(
+      "10-character match at 720x1280: %dx AA median %.2f ms, mean %.2f ms, p99 %.2f ms; none median %.2f ms, mean "
+      "%.2f ms, p99 %.2f ms\n",
+      usedSamples, mw, Mean(with), Percentile(with, 0.99), mn, Mean(without), Percentile(without, 0.99));
   std::printf("GOAL aa4_over_none_frame %.3f <= 1.5\n", mn > 0 ? mw / mn : 0.0);
   std::printf("GOAL match_frame_p99_ms %.2f <= 8\n", Percentile(with, 0.99));
 }
