@@ -1,21 +1,53 @@
 // Renderer costs: CPU time to build and submit a frame of 50 characters on a stage, and frames per second
 // of the showcase at 640×360 on whatever GL the machine offers (llvmpipe without a GPU).
+//
+// Before the benchmarks it prints GOAL lines: the program's own pacing on SDL's offscreen driver (one autoplayed
+// match: game time against wall time, and the boot's real-time wait against the wall clock), and a 10-character
+// match rendered at 720×1280 with 4× anti-aliasing against the same match without it, with its p99 frame time.
+// `render_bench --goals-only` prints the GOAL lines and skips the benchmarks.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <fmt/format.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/showcase/Showcase.h"
 #include "app/showcase/ShowcaseActor.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/platform/PlayerPrefs.h"
 #include "engine/render/BlobShadow.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshBuilders.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/QualitySettings.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
+#include "engine/render/SdlWindow.h"
 #include "engine/render/SdlWindowBackend.h"
 #include "engine/render/SkinnedMeshRenderer.h"
+#include "game/automation/AutomationFlags.h"
+#include "game/core/DebugData.h"
+#include "game/core/GameLogic.h"
+#include "game/core/GameSession.h"
+#include "game/match/BootScene.h"
+#include "game/match/MatchScene.h"
+#include "game/publishing/VelkServices.h"
 
 namespace eng {
 namespace {
@@ -138,7 +170,215 @@ void BM_ShowcaseFps640x360(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowcaseFps640x360)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+namespace fs = std::filesystem;
+
+fs::path MakeTempDir() {
+  std::string pattern = (fs::temp_directory_path() / "plumbo-render-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return {};
+  return pattern;
+}
+
+/// Seconds since midnight of a log line's "[HH:MM:SS.mmm]" stamp, or nothing.
+std::optional<double> StampOf(const std::string& line) {
+  int h = 0, m = 0, s = 0, ms = 0;
+  if (std::sscanf(line.c_str(), "[%d:%d:%d.%d]", &h, &m, &s, &ms) != 4) return std::nullopt;
+  return h * 3600.0 + m * 60.0 + s + ms / 1000.0;
+}
+
+/// Wall-clock stamp of the first log line containing `text` (after `after`, when given).
+std::optional<double> FirstStamp(const std::vector<std::string>& lines, const std::string& text,
+                                 std::optional<double> after = std::nullopt) {
+  for (const std::string& l : lines) {
+    if (l.find(text) == std::string::npos) continue;
+    auto t = StampOf(l);
+    if (t && (!after || *t >= *after)) return t;
+  }
+  return std::nullopt;
+}
+
+/// Game time of the first trace record with this event name.
+std::optional<double> TraceTime(const fs::path& trace, const std::string& event) {
+  std::ifstream in(trace);
+  std::string line;
+  while (std::getline(in, line)) {
+    auto j = nlohmann::json::parse(line, nullptr, false);
+    if (j.is_object() && j.value("event", "") == event) return j.value("t", 0.0);
+  }
+  return std::nullopt;
+}
+
+/// The program runs one autoplayed match on SDL's offscreen driver, exactly as a user without a display would;
+/// its log and trace give the wall-clock and the game-clock lengths of the boot's wait and of the match.
+void PacingGoals() {
+  char self[4096] = {};
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  const fs::path program = fs::path(n > 0 ? std::string(self, static_cast<size_t>(n)) : "").parent_path() / "plumbo";
+  const fs::path dir = MakeTempDir();
+  if (!fs::exists(program) || dir.empty()) {
+    std::printf("GOAL offscreen_game_over_wall_time nan >= 0.97 (no program at %s)\n", program.c_str());
+    return;
+  }
+  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" +
+                          program.string() + "' --autoplay --level 1 --matches 1 --seed 3 --quiet --data-dir '" +
+                          dir.string() + "' --trace '" + (dir / "t.jsonl").string() + "' > /dev/null 2>&1";
+  const auto start = std::chrono::steady_clock::now();
+  const int rc = std::system(cmd.c_str());
+  const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(dir / "plumbo.log");
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+  }
+  const auto waitStart = FirstStamp(lines, "LoadNewScene:abtest is initialized");
+  const auto built = FirstStamp(lines, "MatchScene: built", waitStart);
+  const auto wallStart = FirstStamp(lines, "Event::missionStarted");
+  const auto wallEnd = FirstStamp(lines, "matches played", wallStart);
+  const auto gameStart = TraceTime(dir / "t.jsonl", "match_start");
+  const auto gameEnd = TraceTime(dir / "t.jsonl", "match_end");
+  std::printf("pacing run: exit %d, %.1f s of wall time in all\n", rc, total);
+  if (waitStart && built) {
+    // The 2 s real-time wait, plus the building of the match scene that follows it.
+    const double wall = *built - *waitStart;
+    std::printf("boot's 2 s real-time wait took %.2f s of wall time\n", wall);
+    std::printf("GOAL boot_wait_over_2s %.3f <= 1.1\n", wall / 2.0);
+  } else {
+    std::printf("GOAL boot_wait_over_2s nan <= 1.1 (log lines missing)\n");
+  }
+  if (wallStart && wallEnd && gameStart && gameEnd && *wallEnd > *wallStart) {
+    const double game = *gameEnd - *gameStart, wall = *wallEnd - *wallStart;
+    std::printf("match: %.2f s of game time in %.2f s of wall time\n", game, wall);
+    std::printf("GOAL offscreen_game_over_wall_time %.3f >= 0.97\n", game / wall);
+  } else {
+    std::printf("GOAL offscreen_game_over_wall_time nan >= 0.97 (match not found in the log or trace)\n");
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+/// A regular 10-character match booted to "go" in a 720×1280 offscreen context, the autoplay driving the player.
+class RenderedMatch {
+ public:
+  RenderedMatch() : engine_(EngineConfig{5, 0.02f}) {
+    engine_.AddOwnedSystem(std::make_unique<GameSession>());
+    Boot() = BootOptions{};
+    dir_ = MakeTempDir();
+    PlayerPrefs::Open((dir_ / "prefs.db").string());
+    VelkMgr::config().dataDir = dir_.string();
+    VelkMgr::config().readyDelay = 0.1f;
+    VelkMgr::config().instantAds = true;
+    AppOptions o;
+    o.windowWidth = 720;
+    o.windowHeight = 1280;
+    backend_ = CreateSdlWindowBackend();
+    if (!backend_->Init(o)) {
+      backend_.reset();
+      return;
+    }
+    engine_.AddOwnedSystem(std::make_unique<Input>())->SetScreenSize(backend_->width(), backend_->height());
+    engine_.AddOwnedSystem(AudioSystem::CreateForRun(true));
+    LoadBootContent();
+    DebugData::Asset()->DebugFloatSettings()["PlayerAmount"] = 10.0f;
+    AutomationOptions opts;
+    opts.autoplay = true;
+    opts.level = 2;
+    if (StartAutomation(engine_, opts, dir_.string()) != 0) return;
+    Boot().startGame = true;
+    RegisterBootScene(engine_);
+    RegisterMatchScene(engine_);
+    engine_.LoadScene(0);
+    for (int i = 0; i < 60 * 60 && !GameLogic::gameRunning; ++i) Step();
+    ready_ = GameLogic::gameRunning;
+    // Frames are timed unpaced: the cost of drawing, not the cap.
+    engine_.time().targetFrameRate = 100000;
+  }
+  ~RenderedMatch() {
+    StopAutomation(engine_);
+    engine_.Shutdown();
+    if (backend_) backend_->Shutdown();
+    PlayerPrefs::Close();
+    GameSession::Reset();
+    Boot() = BootOptions{};
+    QualitySettings::Reset();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  bool ready() const { return ready_; }
+  /// One whole frame: pick the frame target, simulate and draw, present, and wait until the GL has finished.
+  double Step() {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (backend_) backend_->NextFrameTime(engine_);
+    engine_.Frame(1.0f / 60.0f);
+    if (backend_) {
+      backend_->EndFrame(engine_);
+      glFinish();
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  }
+  int samples() const { return backend_ ? static_cast<SdlWindow&>(*backend_).antiAliasingSamples() : 0; }
+
+ private:
+  Engine engine_;
+  fs::path dir_;
+  std::unique_ptr<AppBackend> backend_;
+  bool ready_ = false;
+};
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * double(v.size() - 1) + 0.5));
+  return v[i];
+}
+
+double Mean(const std::vector<double>& v) {
+  double s = 0;
+  for (double x : v) s += x;
+  return v.empty() ? 0 : s / double(v.size());
+}
+
+void AntiAliasingGoals() {
+  RenderedMatch match;
+  if (!match.ready()) {
+    std::printf("GOAL aa4_over_none_frame nan <= 1.5 (the match did not start)\n");
+    return;
+  }
+  // Alternating blocks of frames with and without multisampling, so both see the same stretch of the match and
+  // the same load on the machine.
+  std::vector<double> with, without;
+  int usedSamples = 0;
+  for (int block = 0; block < 16; ++block) {
+    for (int aa : {4, 0}) {
+      QualitySettings::SetAntiAliasing(aa);
+      match.Step();  // the frame target is remade on this frame
+      if (aa) usedSamples = match.samples();
+      for (int i = 0; i < 20; ++i) (aa ? with : without).push_back(match.Step());
+    }
+  }
+  // Medians: a shared machine's load spikes land in either set and would swing a ratio of means.
+  const double mw = Percentile(with, 0.5), mn = Percentile(without, 0.5);
+  std::printf(
+      "10-character match at 720x1280: %dx AA median %.2f ms, mean %.2f ms, p99 %.2f ms; none median %.2f ms, mean "
+      "%.2f ms, p99 %.2f ms\n",
+      usedSamples, mw, Mean(with), Percentile(with, 0.99), mn, Mean(without), Percentile(without, 0.99));
+  std::printf("GOAL aa4_over_none_frame %.3f <= 1.5\n", mn > 0 ? mw / mn : 0.0);
+  std::printf("GOAL match_frame_p99_ms %.2f <= 8\n", Percentile(with, 0.99));
+}
+
 }  // namespace
 }  // namespace eng
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  bool goalsOnly = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--goals-only") == 0) goalsOnly = true;
+  eng::log::Init("", true);
+  eng::PacingGoals();
+  eng::AntiAliasingGoals();
+  std::fflush(stdout);
+  if (goalsOnly) return 0;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -22,6 +22,8 @@ struct AppOptions {
   std::string screenshotPath;  // write a PNG of the frame at screenshotAt seconds, then quit
   float screenshotAt = 0.0f;
   bool quiet = false;      // console log: warnings and errors only
+  int qualityLevel = -1;   // rendering quality level 0-5 (-1: the default, the highest)
+  int antiAliasing = -1;   // multisample count of rendered frames (-1: the quality level's)
   std::string contentDir;  // empty: found beside the program or in the source tree
 };
 

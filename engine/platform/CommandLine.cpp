@@ -40,7 +40,7 @@ void AddAppFlags(CLI::App& cli, AppOptions& opts) {
           },
           "SEED >= 0"))
       ->capture_default_str();
-  cli.add_option("--data-dir", opts.dataDir, 
+  cli.add_option("--data-dir", opts.dataDir,
                  "Folder of preferences and logs (default: $XDG_DATA_HOME/" + Device::app().shortName + ")");
   cli.add_option("--frames", opts.frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
   cli.add_option("--content", opts.contentDir, "Folder of the game's content files")->check(CLI::ExistingDirectory);
@@ -66,6 +66,12 @@ void AddAppFlags(CLI::App& cli, AppOptions& opts) {
           "0..600"))
       ->capture_default_str();
   cli.add_flag("--quiet", opts.quiet, "Console log: warnings and errors only");
+  cli.add_option("--quality", opts.qualityLevel,
+                 "Rendering quality level: 0 (fastest) to 5 (best; the default): blob shadows, anti-aliasing, scale")
+      ->check(CLI::Range(0, 5));
+  cli.add_option("--antialiasing", opts.antiAliasing,
+                 "Multisample count of the rendered frames: 0 (none), 2, 4 or 8 (default: the quality level's)")
+      ->check(CLI::IsMember({0, 1, 2, 4, 8}));
 }
 
 void RegisterFlags(std::function<void(CLI::App&)> adder) { Adders().push_back(std::move(adder)); }

@@ -22,6 +22,8 @@ struct DeviceState {
   int width = 720, height = 1280;
   std::optional<ScreenRect> safe;
   std::string openUrlProgram = "xdg-open";
+  int sleepTimeout = Device::kSleepSystem;
+  Device::Simulated simulated;
 };
 
 DeviceState& D() {
@@ -44,9 +46,15 @@ const AppIdentity& Device::app() { return D().app; }
 
 void Device::SetApp(AppIdentity identity) { D().app = std::move(identity); }
 
-std::string Device::platform() { return "Linux"; }
+std::string Device::platform() { return D().simulated.platform.value_or("Linux"); }
+
+int Device::sleepTimeout() { return D().sleepTimeout; }
+void Device::SetSleepTimeout(int seconds) { D().sleepTimeout = seconds; }
+void Device::Simulate(Simulated facts) { D().simulated = std::move(facts); }
+void Device::ClearSimulated() { D().simulated = {}; }
 
 std::string Device::model() {
+  if (D().simulated.model) return *D().simulated.model;
   std::ifstream in("/sys/devices/virtual/dmi/id/product_name");
   std::string name;
   if (in && std::getline(in, name)) name = Trim(name);
@@ -54,6 +62,7 @@ std::string Device::model() {
 }
 
 int Device::systemMemoryMB() {
+  if (D().simulated.systemMemoryMB) return *D().simulated.systemMemoryMB;
   std::ifstream in("/proc/meminfo");
   std::string line;
   while (std::getline(in, line)) {

@@ -1,5 +1,6 @@
 #pragma once
 /// Facts about the device and the application, and opening a web address in the user's browser.
+#include <optional>
 #include <string>
 
 namespace eng {
@@ -40,6 +41,23 @@ class Device {
   /// The part of the screen not covered by notches or rounded corners (the whole screen on the desktop).
   static ScreenRect safeArea();
   static void SetSafeArea(const ScreenRect& r);
+
+  /// How long the screen may stay idle before it dims, in seconds; kSleepNever keeps it awake while the program
+  /// runs (the window backend holds the screen saver off). kSleepSystem leaves it to the system (the default).
+  static constexpr int kSleepNever = -1;
+  static constexpr int kSleepSystem = -2;
+  static int sleepTimeout();
+  static void SetSleepTimeout(int seconds);
+
+  /// What a phone's platform backend reports, stood in for on the desktop (tests, tools): each field that is set
+  /// replaces the system's answer until ClearSimulated.
+  struct Simulated {
+    std::optional<std::string> platform;
+    std::optional<std::string> model;
+    std::optional<int> systemMemoryMB;
+  };
+  static void Simulate(Simulated facts);
+  static void ClearSimulated();
 };
 
 /// Opens an http or https address in the user's browser (xdg-open, started without a shell).

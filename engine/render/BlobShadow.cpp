@@ -1,6 +1,7 @@
 #include "engine/render/BlobShadow.h"
 
 #include "engine/core/Transform.h"
+#include "engine/render/QualitySettings.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/TextureGen.h"
 
@@ -8,7 +9,8 @@ namespace eng {
 
 BlobShadow::BlobShadow() {
   auto m = Material::Create("Sprite", Color(0.05f, 0.04f, 0.12f, 1.0f));
-  m->SetMainTexture(textures::SoftDisc(64, 0.25f));
+  // Sharper at the higher quality levels.
+  m->SetMainTexture(textures::SoftDisc(QualitySettings::current().shadowResolution, 0.25f));
   // Drawn right after opaque geometry and before other transparent things.
   m->SetRenderQueue(2500);
   materials_.push_back(m);

@@ -58,11 +58,16 @@ std::vector<Renderer*> RenderSystem::Collect(const Camera& cam) const {
 }
 
 void RenderSystem::RenderCamera(Camera& cam) {
-  if (cam.targetTexture)
+  Rect px = cam.pixelRect();
+  if (cam.targetTexture) {
     cam.targetTexture->BindTarget();
-  else
+  } else {
     glBindFramebuffer(GL_FRAMEBUFFER, Screen::mainFramebuffer());
-  const Rect px = cam.pixelRect();
+    // Cameras think in screen pixels; the main framebuffer may be drawn at another render resolution.
+    const float sx = float(Screen::mainTargetWidth()) / float(Screen::width());
+    const float sy = float(Screen::mainTargetHeight()) / float(Screen::height());
+    px = Rect{px.x * sx, px.y * sy, px.width * sx, px.height * sy};
+  }
   glViewport(int(px.x), int(px.y), int(px.width), int(px.height));
   glEnable(GL_SCISSOR_TEST);
   glScissor(int(px.x), int(px.y), int(px.width), int(px.height));
@@ -107,14 +112,14 @@ void RenderSystem::Render() {
   });
   if (cams.empty()) {
     glBindFramebuffer(GL_FRAMEBUFFER, Screen::mainFramebuffer());
-    glViewport(0, 0, Screen::width(), Screen::height());
+    glViewport(0, 0, Screen::mainTargetWidth(), Screen::mainTargetHeight());
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   for (Camera* c : cams)
     if (c->isActiveAndEnabled()) RenderCamera(*c);
   glBindFramebuffer(GL_FRAMEBUFFER, Screen::mainFramebuffer());
-  glViewport(0, 0, Screen::width(), Screen::height());
+  glViewport(0, 0, Screen::mainTargetWidth(), Screen::mainTargetHeight());
   for (RenderOverlay* o : std::vector<RenderOverlay*>(overlays_)) o->DrawOverlay(Screen::width(), Screen::height());
   glBindVertexArray(0);
 }

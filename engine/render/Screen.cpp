@@ -10,6 +10,8 @@ bool gGraphics = false;
 uint32_t gGeneration = 0;
 unsigned gMainFbo = 0;
 bool gSkip = false;
+int gTargetW = 0;
+int gTargetH = 0;
 }  // namespace
 
 int Screen::width() { return gWidth; }
@@ -33,6 +35,12 @@ void Screen::SetGraphicsAvailable(bool on) {
 }
 unsigned Screen::mainFramebuffer() { return gMainFbo; }
 void Screen::SetMainFramebuffer(unsigned fbo) { gMainFbo = fbo; }
+int Screen::mainTargetWidth() { return gTargetW > 0 ? gTargetW : gWidth; }
+int Screen::mainTargetHeight() { return gTargetH > 0 ? gTargetH : gHeight; }
+void Screen::SetMainTargetSize(int w, int h) {
+  gTargetW = w > 0 && h > 0 ? w : 0;
+  gTargetH = w > 0 && h > 0 ? h : 0;
+}
 bool Screen::skipRendering() { return gSkip; }
 void Screen::SetSkipRendering(bool on) { gSkip = on; }
 

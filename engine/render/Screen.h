@@ -33,6 +33,12 @@ struct Screen {
   /// The framebuffer cameras without a target draw to (0: the window's back buffer).
   static unsigned mainFramebuffer();
   static void SetMainFramebuffer(unsigned fbo);
+  /// Pixel size of the main framebuffer (the render resolution); the screen size unless the backend set one.
+  /// Cameras and the interface keep working in screen pixels; only their viewports are scaled to it.
+  static int mainTargetWidth();
+  static int mainTargetHeight();
+  /// 0 × 0 goes back to the screen size.
+  static void SetMainTargetSize(int w, int h);
   /// When set, the renderer skips whole frames (a screenshot run only draws the captured frame).
   static bool skipRendering();
   static void SetSkipRendering(bool on);

@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Device.h"
+#include "engine/render/QualitySettings.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
 #include "engine/render/SdlWindowBackend.h"
@@ -72,6 +73,8 @@ bool SdlWindow::Init(const AppOptions& opts) {
             reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
             reinterpret_cast<const char*>(glGetString(GL_VENDOR)), driver ? driver : "?");
   Screen::SetGraphicsAvailable(true);
+  if (opts.qualityLevel >= 0) QualitySettings::SetQualityLevel(opts.qualityLevel);
+  if (opts.antiAliasing >= 0) QualitySettings::SetAntiAliasing(opts.antiAliasing);
   UpdateDrawableSize();
   if (screenshotMode_) {
     // Capture through our own framebuffer so the result does not depend on the window system's buffers.
@@ -96,10 +99,37 @@ void SdlWindow::UpdateDrawableSize() {
     capture_->Resize(width_, height_);
     Screen::SetMainFramebuffer(capture_->BindTarget());
   }
+  PrepareFrameTarget();
+}
+
+void SdlWindow::Resize(int w, int h) {
+  if (!window_) return;
+  SDL_SetWindowSize(window_, std::max(w, 1), std::max(h, 1));
+  // Drivers without a window manager may not report the change as an event: refit now as well.
+  UpdateDrawableSize();
+}
+
+unsigned SdlWindow::OutputFramebuffer() { return capture_ ? capture_->BindTarget() : 0u; }
+
+void SdlWindow::PrepareFrameTarget() {
+  if (!context_) return;
+  int w = width_, h = height_;
+  QualitySettings::RenderSize(width_, height_, w, h);
+  const int samples = QualitySettings::current().antiAliasing;
+  if (FrameTarget::Needed(w, h, samples, width_, height_) && target_.Ensure(w, h, samples)) {
+    Screen::SetMainFramebuffer(target_.fbo());
+    Screen::SetMainTargetSize(w, h);
+    return;
+  }
+  target_.Release();
+  Screen::SetMainTargetSize(0, 0);
+  Screen::SetMainFramebuffer(OutputFramebuffer());
 }
 
 bool SdlWindow::PumpEvents(Engine&) {
   if (!window_) return false;
+  // The screen stays awake while the game asks for it.
+  if (Device::sleepTimeout() == Device::kSleepNever && SDL_IsScreenSaverEnabled()) SDL_DisableScreenSaver();
   if (Input* in = Input::Instance()) in->SetScreenSize(width_, height_);
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -125,6 +155,7 @@ bool SdlWindow::PumpEvents(Engine&) {
 }
 
 float SdlWindow::NextFrameTime(Engine& engine) {
+  PrepareFrameTarget();
   if (screenshotMode_) {
     // Fixed steps: the captured frame shows the same game time on every machine.
     const float dt = opts_.frameTime > 0 ? opts_.frameTime : 1.0f / 60.0f;
@@ -151,10 +182,11 @@ void SdlWindow::EndFrame(Engine& engine) {
   if (!window_) return;
   if (screenshotMode_) {
     if (!Screen::skipRendering() && !screenshotDone_) {
+      if (target_.valid()) target_.ResolveTo(capture_->BindTarget(), capture_->width(), capture_->height());
       glFinish();
       if (!WritePng(opts_.screenshotPath, capture_->width(), capture_->height(), capture_->ReadPixels()))
         screenshotFault_ = "the screenshot " + opts_.screenshotPath + " could not be written";
-      Screen::SetMainFramebuffer(capture_->BindTarget());
+      Screen::SetMainFramebuffer(target_.valid() ? target_.fbo() : capture_->BindTarget());
       screenshotDone_ = true;
       engine.Quit();
     }
@@ -164,21 +196,53 @@ void SdlWindow::EndFrame(Engine& engine) {
   // Pacing by our own clock needs vsync off; with no target frame rate, vsync paces.
   const int wanted = target > 0 ? 0 : 1;
   if (wanted != swapInterval_) {
-    if (SDL_GL_SetSwapInterval(wanted) != 0 && wanted == 1) SDL_GL_SetSwapInterval(0);
+    vsync_ = SDL_GL_SetSwapInterval(wanted) == 0 && wanted == 1;
+    if (wanted == 1 && !vsync_) SDL_GL_SetSwapInterval(0);
+    // The offscreen driver has no display to wait for: its swaps return at once whatever the interval says.
+    if (offscreen_) vsync_ = false;
     swapInterval_ = wanted;
   }
+  if (target_.valid()) target_.ResolveTo(0, width_, height_);
   SDL_GL_SwapWindow(window_);
-  if (target > 0) {
-    const double freq = double(SDL_GetPerformanceFrequency());
-    const uint64_t due = frameStart_ + static_cast<uint64_t>(freq / target);
-    for (uint64_t now = SDL_GetPerformanceCounter(); now < due; now = SDL_GetPerformanceCounter()) {
-      const double left = double(due - now) / freq;
-      if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000));
+  LimitFramesInFlight();
+  if (target_.valid()) Screen::SetMainFramebuffer(target_.fbo());
+  // Without vsync (off, refused, or a driver without a display) our own clock caps the rate.
+  if (target > 0)
+    SleepUntilDue(target);
+  else if (!vsync_)
+    SleepUntilDue(kFallbackFrameRate);
+}
+
+void SdlWindow::LimitFramesInFlight() {
+  // A software rasteriser queues work without bound when nothing waits for it; a fence per frame keeps the
+  // measured frame time honest, so real time stays real time.
+  fences_.push_back(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+  while (static_cast<int>(fences_.size()) > kMaxFramesInFlight) {
+    auto sync = static_cast<GLsync>(fences_.front());
+    fences_.pop_front();
+    if (!sync) continue;
+    while (glClientWaitSync(sync, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000ull) == GL_TIMEOUT_EXPIRED) {
     }
+    glDeleteSync(sync);
+  }
+}
+
+void SdlWindow::SleepUntilDue(int targetFps) {
+  const double freq = double(SDL_GetPerformanceFrequency());
+  const uint64_t due = frameStart_ + static_cast<uint64_t>(freq / targetFps);
+  for (uint64_t now = SDL_GetPerformanceCounter(); now < due; now = SDL_GetPerformanceCounter()) {
+    const double left = double(due - now) / freq;
+    if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000));
   }
 }
 
 void SdlWindow::Shutdown() {
+  if (context_) {
+    for (void* f : fences_)
+      if (f) glDeleteSync(static_cast<GLsync>(f));
+  }
+  fences_.clear();
+  target_.Release();
   if (capture_) capture_.reset();
   Screen::SetMainFramebuffer(0);
   if (context_) {

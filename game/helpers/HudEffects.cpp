@@ -1,5 +1,6 @@
 #include "game/helpers/HudEffects.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Engine.h"
@@ -51,7 +52,17 @@ bool ResponsivePlacement::IsLandscape() const {
 }
 
 void ResponsivePlacement::LateUpdate() {
-  if (applied_ != (IsLandscape() ? 1 : 0)) Apply();
+  const bool resized = shortSideShare > 0 && (appliedW_ != eng::Screen::width() || appliedH_ != eng::Screen::height());
+  if (resized || applied_ != (IsLandscape() ? 1 : 0)) Apply();
+}
+
+float ResponsivePlacement::ShortSideScale() const {
+  if (shortSideShare <= 0 || designSize <= 0) return 1.0f;
+  auto* rt = gameObject()->GetComponent<eng::RectTransform>();
+  const eng::Canvas* canvas = rt ? rt->canvas() : nullptr;
+  const float canvasScale = canvas && canvas->scaleFactor() > 0 ? canvas->scaleFactor() : 1.0f;
+  const float shortSide = static_cast<float>(std::min(eng::Screen::width(), eng::Screen::height()));
+  return shortSideShare * shortSide / canvasScale / designSize;
 }
 
 void ResponsivePlacement::Apply() {
@@ -61,6 +72,9 @@ void ResponsivePlacement::Apply() {
   const Placement& p = land ? landscape : portrait;
   rt->anchorMin = rt->anchorMax = p.anchor;
   rt->anchoredPosition = p.position;
-  transform()->SetLocalScale(eng::Vec3(p.scale, p.scale, 1.0f));
+  const float scale = p.scale * ShortSideScale();
+  transform()->SetLocalScale(eng::Vec3(scale, scale, 1.0f));
   applied_ = land ? 1 : 0;
+  appliedW_ = eng::Screen::width();
+  appliedH_ = eng::Screen::height();
 }

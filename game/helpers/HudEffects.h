@@ -56,6 +56,10 @@ class ResponsivePlacement : public eng::Component {
   };
   Placement portrait;
   Placement landscape;
+  /// When above 0, the element is sized by the screen's short side: its `designSize` canvas units cover this share
+  /// of the short side in pixels, whatever the aspect ratio (the placement's scale multiplies that).
+  float shortSideShare = 0.0f;
+  float designSize = 0.0f;
 
   /// Canvas height (units) from which the portrait placement is used.
   static constexpr float kTallCanvasUnits = 1000.0f;
@@ -65,7 +69,10 @@ class ResponsivePlacement : public eng::Component {
   void Apply();
   /// Whether the element's canvas is short enough for the landscape placement.
   bool IsLandscape() const;
+  /// The scale that sizes the element by the short side (1 when not asked for).
+  float ShortSideScale() const;
 
  private:
   int applied_ = -1;  // -1 never, 0 portrait, 1 landscape
+  int appliedW_ = 0, appliedH_ = 0;
 };

@@ -137,6 +137,10 @@ eng::GameObject* BuildJoystick(eng::Transform* canvas) {
   auto* place = root->AddComponent<ResponsivePlacement>();
   place->portrait = {eng::Vec2(0.5f, 0.0f), eng::Vec2(0, 300), 1.0f};
   place->landscape = {eng::Vec2(0.0f, 0.0f), eng::Vec2(240, 190), 1.0f};
+  // The same share of the screen's short side in either orientation and on any aspect ratio (a 720-pixel short
+  // side shows it at its design size).
+  place->designSize = base;
+  place->shortSideShare = base / 720.0f;
   place->Apply();
 
   // Light and see-through, so the stage shows through it: a faint disc inside a thin white rim, smaller than the

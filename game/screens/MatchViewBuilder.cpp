@@ -24,6 +24,8 @@
 #include "game/audio/AudioManager.h"
 #include "game/audio/SoundPalette.h"
 #include "game/helpers/HudEffects.h"
+#include "game/screens/DeviceManager.h"
+#include "game/screens/IphoneCanvasFixer.h"
 #include "game/screens/MatchView.h"
 #include "game/screens/UiRow.h"
 
@@ -334,6 +336,10 @@ void BuildPodium(MatchView* view, GameObject* cardArea) {
 
 eng::GameObject* BuildMatchView(eng::Transform* canvas) {
   GameObject* root = Full("MatchView", canvas);
+  // The display keeps inside the screen's safe area (notches, rounded corners) in both orientations; the device
+  // picks its frame rate and quality as the game scene is made.
+  root->AddComponent<IphoneCanvasFixer>();
+  root->AddComponent<DeviceManager>();
   auto* view = root->AddComponent<MatchView>();
   Transform* r = root->transform();
   const Sounds sounds = MakeSounds();

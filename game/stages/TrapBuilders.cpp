@@ -1,5 +1,6 @@
 #include "game/stages/TrapBuilders.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -19,8 +20,10 @@
 #include "engine/render/MeshBuilders.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/Texture.h"
 #include "game/camera/CrowdBuilder.h"
 #include "game/core/Enums.h"
+#include "game/helpers/VisualHelpers.h"
 #include "game/stages/Burn.h"
 #include "game/stages/Cannon.h"
 #include "game/stages/ConveyorBelt.h"
@@ -586,6 +589,24 @@ eng::GameObject* BuildTentacleTrap(const eng::ContentValue& e, eng::Transform* p
 
 // ------------------------------------------------------------------ belts and prop activators
 
+/// `ribs` light and dark bands along v, for the belt's scrolling mask.
+std::shared_ptr<eng::Texture> BeltRibsTexture(int ribs) {
+  static std::map<int, std::shared_ptr<eng::Texture>> cache;
+  auto& slot = cache[ribs];
+  if (slot) return slot;
+  constexpr int kRows = 8;
+  std::vector<uint8_t> px(static_cast<size_t>(kRows) * ribs * 4 * 4);
+  for (int y = 0; y < kRows * ribs; ++y)
+    for (int x = 0; x < 4; ++x) {
+      const uint8_t v = (y % kRows) < kRows / 2 ? 255 : 170;
+      uint8_t* p = &px[(static_cast<size_t>(y) * 4 + x) * 4];
+      p[0] = p[1] = p[2] = v;
+      p[3] = 255;
+    }
+  slot = eng::Texture::FromPixels(4, kRows * ribs, std::move(px));
+  return slot;
+}
+
 eng::GameObject* BuildConveyorBelt(const eng::ContentValue& e, eng::Transform* parent) {
   GameObject* root = Root("ConveyorBelt", e, parent);
   const eng::Vec2 size = ReadVec2(e, "size", eng::Vec2(3, 8));
@@ -607,6 +628,15 @@ eng::GameObject* BuildConveyorBelt(const eng::ContentValue& e, eng::Transform* p
   for (int end = -1; end <= 1; end += 2)
     Part("Roller", root->transform(), eng::meshes::Cylinder(0.2f, w, 16), kSteel,
          Vec3(0, 0.15f, static_cast<float>(end) * l * 0.5f), Vec3(0, 0, 90));
+  // Ribs on the rubber that travel towards the end at the belt's speed.
+  const int ribs = std::max(1, static_cast<int>(l / 0.6f));
+  GameObject* ribsObj = Part("BeltRibs", root->transform(), eng::meshes::Quad(w * 0.9f, l), kBeltRubber,
+                             Vec3(0, 0.305f, 0), Vec3(90, 0, 0));
+  auto* ribsRenderer = ribsObj->GetComponent<eng::MeshRenderer>();
+  ribsRenderer->SetSharedMaterial(eng::Material::Create("Lit", kBeltRubber));
+  ribsRenderer->sharedMaterial()->SetTexture(scrollUV::kProperty, BeltRibsTexture(ribs));
+  auto* scroll = ribsObj->AddComponent<scrollUV>();
+  scroll->ScrollV = -e.FloatOr("speed", 2.0f) / l;
   GameObject* endPoint = Node("BeltEnd", root->transform(), Vec3(0, 0.8f, l * 0.5f));
   // The carrying volume starts above the belt's own surface, so the belt never carries itself.
   TriggerBox(root, Vec3(w, 1.4f, l), Vec3(0, 1.05f, 0));

@@ -12,6 +12,7 @@
 #include "game/characters/PlayerState.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameLogic.h"
+#include "game/helpers/VisualHelpers.h"
 #include "game/stages/Burn.h"
 #include "game/stages/Cannon.h"
 #include "game/stages/ConveyorBelt.h"
@@ -234,6 +235,24 @@ TEST_F(TrapBuildersTest, PropActivatorGoesOnTheProp) {
   EXPECT_EQ(act->activationType, PropActivationType::LoopBased);
   EXPECT_EQ(act->loopsToActivate, 3);
   EXPECT_FALSE(prop->activeSelf()) << "no loops played yet";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TrapBuildersTest, BeltRibsTravelTowardsTheEndAtTheBeltsSpeed) {
+  eng::GameObject* root = Build(R"({"type": "ConveyorBelt", "at": [0, 0, 0], "size": [2, 10], "speed": 2.5})");
+  ASSERT_NE(root, nullptr);
+  auto scrolls = root->GetComponentsInChildren<scrollUV>(true);
+  ASSERT_EQ(scrolls.size(), 1u);
+  // A whole belt length of mask is 1 in v: 2.5 m/s on a 10 m belt is a quarter of it per second, towards +z.
+  EXPECT_FLOAT_EQ(scrolls[0]->ScrollV, -0.25f);
+  EXPECT_TRUE(scrolls[0]->isTiling);
+  auto* r = scrolls[0]->gameObject()->GetComponent<eng::MeshRenderer>();
+  ASSERT_NE(r, nullptr);
+  Seconds(1.0);
+  EXPECT_NEAR(r->material()->GetTextureOffset(scrollUV::kProperty).y, -0.25f * eng::Time::time(), 1e-4f);
 }
 
 }  // namespace
