@@ -142,6 +142,7 @@ TEST_P(ArenaPlayerDeathTest, GrowthAndTheClockDecideBetweenRespawnLossAndEnd) {
   ASSERT_FLOAT_EQ(DataHolder::Instance->sizeReductionFactor.value, 0.5f);
   PlayerState* old = gm->LocalPlayer();
   ASSERT_NE(old, nullptr);
+  eng::GameObject* oldObject = old->gameObject();  // the old character is destroyed on the way
   old->timesGrown = c.timesGrown;
   old->score.Set(4);
   gm->arenaTimeLeft = c.timeLeft;
@@ -176,7 +177,7 @@ TEST_P(ArenaPlayerDeathTest, GrowthAndTheClockDecideBetweenRespawnLossAndEnd) {
   EXPECT_EQ(fresh->score.Value(), 4) << "the kill count continues";
   EXPECT_FALSE(fresh->canBeHit);
   EXPECT_TRUE(fresh->isFireProof) << "the respawn protection";
-  EXPECT_EQ(GameLogic::currentPlayers.Find(old->gameObject()), nullptr);
+  EXPECT_EQ(GameLogic::currentPlayers.Find(oldObject), nullptr);
   EXPECT_NE(GameLogic::currentPlayers.Find(fresh->gameObject()), nullptr);
   EXPECT_FALSE(gm->matchEnded);
   // A power-up is always offered near the respawned player.

@@ -170,6 +170,7 @@ TEST_F(ReviveTest, ReviveBringsThePlayerBackAsItWasAndProtected) {
   GManager* gm = StartRunningMatch();
   ASSERT_NE(gm, nullptr);
   PlayerState* old = gm->LocalPlayer();
+  eng::GameObject* oldObject = old->gameObject();  // the old character is destroyed on the way
   old->score.Set(3);
   old->hitPower = 12.5f;
   old->timesGrown = 4;
@@ -198,7 +199,7 @@ TEST_F(ReviveTest, ReviveBringsThePlayerBackAsItWasAndProtected) {
   EXPECT_EQ(eng::Time::timeScale(), 1.0f);
   EXPECT_EQ(starts, (std::vector<std::string>{"revive"})) << "a new mission start, after a revive";
   engine.Frame(kDt);
-  EXPECT_EQ(GameLogic::currentPlayers.Find(old->gameObject()), nullptr);
+  EXPECT_EQ(GameLogic::currentPlayers.Find(oldObject), nullptr);
   for (PlayerState* bot : GameLogic::currentPlayers.Players())
     if (bot->IsBot() && !bot->isDisabled) {
       EXPECT_FALSE(bot->AiMove()->isPaused) << "the bots play on";
