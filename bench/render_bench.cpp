@@ -4,7 +4,8 @@
 // Before the benchmarks it prints GOAL lines: the program's own pacing on SDL's offscreen driver (one autoplayed
 // match: game time against wall time, and the boot's real-time wait against the wall clock), and a 10-character
 // match rendered at 720×1280 with 4× anti-aliasing against the same match without it, with its p99 frame time.
-// `render_bench --goals-only` prints the GOAL lines and skips the benchmarks.
+// `render_bench --goals-only` prints the GOAL lines and skips the benchmarks; `--frame-goals-only` prints only the
+// two frame-time lines (no pacing run), for profiling the drawn frame.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <fmt/format.h>
@@ -368,11 +369,13 @@ void AntiAliasingGoals() {
 }  // namespace eng
 
 int main(int argc, char** argv) {
-  bool goalsOnly = false;
-  for (int i = 1; i < argc; ++i)
+  bool goalsOnly = false, framesOnly = false;
+  for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--goals-only") == 0) goalsOnly = true;
+    if (std::strcmp(argv[i], "--frame-goals-only") == 0) goalsOnly = framesOnly = true;
+  }
   eng::log::Init("", true);
-  eng::PacingGoals();
+  if (!framesOnly) eng::PacingGoals();
   eng::AntiAliasingGoals();
   std::fflush(stdout);
   if (goalsOnly) return 0;

@@ -6,10 +6,18 @@
 
 namespace eng {
 
+namespace {
+uint64_t gFrame = 1;
+}
+
+void QuadBatch::BeginFrame() { ++gFrame; }
+
 QuadBatch::~QuadBatch() {
-  if (vao_ && Screen::graphicsAvailable() && generation_ == Screen::graphicsGeneration()) {
-    glDeleteVertexArrays(1, &vao_);
-    glDeleteBuffers(1, &vbo_);
+  if (Screen::graphicsAvailable() && generation_ == Screen::graphicsGeneration()) {
+    for (const Slot& s : slots_) {
+      glDeleteVertexArrays(1, &s.vao);
+      glDeleteBuffers(1, &s.vbo);
+    }
   }
 }
 
@@ -25,13 +33,21 @@ void QuadBatch::AddTriangle(const BatchVertex& a, const BatchVertex& b, const Ba
 
 void QuadBatch::Flush() {
   if (vertices_.empty()) return;
-  if (generation_ != Screen::graphicsGeneration()) vao_ = vbo_ = 0;
-  if (!vao_) {
+  if (generation_ != Screen::graphicsGeneration()) {
+    // The old context took its buffers with it.
+    slots_.clear();
     generation_ = Screen::graphicsGeneration();
-    glGenVertexArrays(1, &vao_);
-    glGenBuffers(1, &vbo_);
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  }
+  if (frame_ != gFrame) {
+    frame_ = gFrame;
+    next_ = 0;
+  }
+  if (next_ == slots_.size()) {
+    Slot s;
+    glGenVertexArrays(1, &s.vao);
+    glGenBuffers(1, &s.vbo);
+    glBindVertexArray(s.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
     const GLsizei stride = sizeof(BatchVertex);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(BatchVertex, position)));
@@ -39,13 +55,15 @@ void QuadBatch::Flush() {
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(BatchVertex, uv)));
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(BatchVertex, color)));
+    slots_.push_back(s);
   }
-  glBindVertexArray(vao_);
+  const Slot& slot = slots_[next_++];
+  glBindVertexArray(slot.vao);
   // Attributes without arrays take constant values: a normal facing the camera, no bone weights.
   glVertexAttrib3f(1, 0, 0, -1);
   glVertexAttrib4f(4, 0, 0, 0, 0);
   glVertexAttrib4f(5, 1, 0, 0, 0);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glBindBuffer(GL_ARRAY_BUFFER, slot.vbo);
   glBufferData(GL_ARRAY_BUFFER, vertices_.size() * sizeof(BatchVertex), vertices_.data(), GL_STREAM_DRAW);
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
   vertices_.clear();

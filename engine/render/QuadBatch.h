@@ -28,10 +28,21 @@ class QuadBatch {
   const std::vector<BatchVertex>& vertices() const { return vertices_; }
   /// Draws the triangles with the shader already in use, then clears. GL only.
   void Flush();
+  /// Marks the start of a drawn frame. Within a frame every flush of a batch streams into a buffer of its own: a
+  /// buffer rewritten while earlier draws of the same frame still read it makes a software rasteriser finish the
+  /// whole frame so far first (and, multisampled, store and reload every tile of the target).
+  static void BeginFrame();
+  /// Vertex buffers this batch holds (one per flush of its busiest frame).
+  size_t bufferCount() const { return slots_.size(); }
 
  private:
+  struct Slot {
+    unsigned vao = 0, vbo = 0;
+  };
   std::vector<BatchVertex> vertices_;
-  unsigned vao_ = 0, vbo_ = 0;
+  std::vector<Slot> slots_;
+  size_t next_ = 0;
+  uint64_t frame_ = 0;
   uint32_t generation_ = 0;
 };
 

@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
+#include "engine/render/QuadBatch.h"
 #include "engine/render/Screen.h"
 
 namespace eng {
@@ -104,6 +105,7 @@ void RenderSystem::RenderCamera(Camera& cam) {
 void RenderSystem::Render() {
   if (!Screen::graphicsAvailable() || Screen::skipRendering()) return;
   drawn_ = 0;
+  QuadBatch::BeginFrame();
   std::vector<Camera*> cams = Camera::allCameras();
   std::stable_sort(cams.begin(), cams.end(), [](const Camera* a, const Camera* b) {
     // Cameras drawing into textures go first so screen cameras and the interface can show them.
