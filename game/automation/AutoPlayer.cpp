@@ -16,6 +16,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
+#include "game/automation/DangerMemo.h"
 #include "game/automation/InputScript.h"
 #include "game/characters/Movement.h"
 #include "game/characters/PlayerState.h"
@@ -406,14 +407,15 @@ void AutoPlayer::Steer(eng::GameObject& player) {
       eng::log::Info("automation: nothing happened for {:.0f} s; {}", idle,
                      patience == 2 ? "walking off the stage" : "running straight at the nearest rival");
     }
+    // The scene stands still while one decision is made: each point's danger is read once.
+    DangerMemo memo(&AutoPlayer::SceneDanger);
     if (patience == 2) {
       last_ = {};
-      last_.direction = NearestDangerDirection(self, &AutoPlayer::SceneDanger);
+      last_.direction = NearestDangerDirection(self, memo.Probe());
       last_.steer = true;
     } else {
       // With nobody left to chase the character stays where it is (unless the ground there is unsafe).
-      last_ =
-          brain_.Decide(self, rivals, patience == 1 ? AutoPlayBrain::DangerProbe() : &AutoPlayer::SceneDanger, self);
+      last_ = brain_.Decide(self, rivals, patience == 1 ? AutoPlayBrain::DangerProbe() : memo.Probe(), self);
     }
     lastDecision_ = now;
   }
