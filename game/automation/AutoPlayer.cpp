@@ -16,6 +16,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
+#include "game/automation/DangerMemo.h"
 #include "game/automation/InputScript.h"
 #include "game/characters/Movement.h"
 #include "game/characters/PlayerState.h"
@@ -155,15 +156,33 @@ void AutoPlayer::OnTraceEvent(const std::string& event) {
   }
 }
 
-float AutoPlayer::SceneDanger(const eng::Vec3& p) {
+bool AutoPlayer::DangerLookups::Hazard(const eng::Collider& c) {
+  const auto [it, fresh] = hazard_.try_emplace(&c, false);
+  if (fresh) it->second = IsHazard(c);
+  return it->second;
+}
+
+bool AutoPlayer::DangerLookups::CharacterPart(const eng::GameObject* g) {
+  const auto [it, fresh] = character_.try_emplace(g, false);
+  if (fresh) it->second = IsCharacterPart(g);
+  return it->second;
+}
+
+float AutoPlayer::SceneDanger(const eng::Vec3& p) { return SceneDanger(p, nullptr); }
+
+float AutoPlayer::SceneDanger(const eng::Vec3& p, DangerLookups* lookups) {
+  auto characterPart = [lookups](const eng::GameObject* g) {
+    return lookups ? lookups->CharacterPart(g) : IsCharacterPart(g);
+  };
+  auto hazard = [lookups](const eng::Collider& c) { return lookups ? lookups->Hazard(c) : IsHazard(c); };
   const eng::Vec3 origin = p + eng::Vec3(0, 2.5f, 0);
   float ground = 1.0f;  // nothing below: the void
   for (const eng::RaycastHit& h :
        eng::Physics::RaycastAll(origin, eng::Vec3(0, -1, 0), 12.0f, eng::layers::kEverything)) {
-    if (!h.collider || IsCharacterPart(h.gameObject())) continue;
+    if (!h.collider || characterPart(h.gameObject())) continue;
     if (h.collider->isTrigger()) {
-      if (IsHazard(*h.collider)) return 1.0f;  // a liquid, kill zone or trap before any ground
-      continue;                                // a detector that harms nobody
+      if (hazard(*h.collider)) return 1.0f;  // a liquid, kill zone or trap before any ground
+      continue;                              // a detector that harms nobody
     }
     if (h.point.y < p.y - 2.5f)
       ground = 1.0f;  // ground far below: over the edge
@@ -182,7 +201,7 @@ float AutoPlayer::SceneDanger(const eng::Vec3& p) {
   }
   // Fire, blades, lasers and the like at body height.
   for (eng::Collider* c : eng::Physics::OverlapSphere(p + eng::Vec3(0, 0.9f, 0), 0.6f))
-    if (c && c->isTrigger() && c->enabled() && !IsCharacterPart(c->gameObject()) && IsHazard(*c)) return 1.0f;
+    if (c && c->isTrigger() && c->enabled() && !characterPart(c->gameObject()) && hazard(*c)) return 1.0f;
   return ground;
 }
 
@@ -406,14 +425,16 @@ void AutoPlayer::Steer(eng::GameObject& player) {
       eng::log::Info("automation: nothing happened for {:.0f} s; {}", idle,
                      patience == 2 ? "walking off the stage" : "running straight at the nearest rival");
     }
+    // The scene stands still while one decision is made: each point's danger is read once.
+    DangerLookups lookups;
+    DangerMemo memo([&lookups](const eng::Vec3& p) { return SceneDanger(p, &lookups); });
     if (patience == 2) {
       last_ = {};
-      last_.direction = NearestDangerDirection(self, &AutoPlayer::SceneDanger);
+      last_.direction = NearestDangerDirection(self, memo.Probe());
       last_.steer = true;
     } else {
       // With nobody left to chase the character stays where it is (unless the ground there is unsafe).
-      last_ =
-          brain_.Decide(self, rivals, patience == 1 ? AutoPlayBrain::DangerProbe() : &AutoPlayer::SceneDanger, self);
+      last_ = brain_.Decide(self, rivals, patience == 1 ? AutoPlayBrain::DangerProbe() : memo.Probe(), self);
     }
     lastDecision_ = now;
   }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -77,6 +78,19 @@ class AutoPlayer : public eng::EngineSystem {
   /// marks as a trap's reach ("Hazard"; "Risky" ground counts as half). A prop whose top is 0.8 or more above the
   /// feet is an obstacle (0.5). Characters do not count.
   static float SceneDanger(const eng::Vec3& p);
+  /// What reading the ground learns about the scene's objects (which colliders are hazards, which objects belong to
+  /// a character), kept per object while the scene stands still: for one steering decision.
+  class DangerLookups {
+   public:
+    bool Hazard(const eng::Collider& c);
+    bool CharacterPart(const eng::GameObject* g);
+
+   private:
+    std::unordered_map<const eng::Collider*, bool> hazard_;
+    std::unordered_map<const eng::GameObject*, bool> character_;
+  };
+  /// The same reading, answering its object questions through `lookups` (nullptr: asks them afresh).
+  static float SceneDanger(const eng::Vec3& p, DangerLookups* lookups);
   /// The direction (of 16 around) in which the nearest unsafe point (danger 1: void, liquid, hazard) lies with
   /// nothing in the way; away from the stage's middle when every direction is walled in.
   static eng::Vec2 NearestDangerDirection(const eng::Vec3& self, const AutoPlayBrain::DangerProbe& danger);

@@ -12,6 +12,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "game/characters/PlayerState.h"
+#include "game/core/CameraSample.h"
 
 namespace {
 
@@ -142,9 +143,8 @@ void UIGuidingArrow::LateUpdate() {
   eng::Transform* t = target.get();
   eng::Camera* cam = mainCamera.get();
   if (!t || !cam) return;
-  const eng::Vec3 camPos = cam->transform()->position();
-  const auto hit = eng::Physics::Raycast(camPos, cam->transform()->forward(), kSampleDistance, 1u << kSampleLayer);
-  const eng::Vec3 sample = hit ? hit->point : eng::Vec3(0);
+  // Every arrow asks the same question each frame: the ray is cast once.
+  const eng::Vec3 sample = CameraSample::Forward(*cam, kSampleDistance, 1u << kSampleLayer).value_or(eng::Vec3(0));
   const Placement pl =
       Place(sample, t->position(), *cam, static_cast<float>(cam->pixelWidth()), static_cast<float>(cam->pixelHeight()));
   angle_ = pl.angle;

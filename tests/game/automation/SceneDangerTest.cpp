@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <vector>
 
 #include "../core/CoreTestSupport.h"
 #include "engine/navigation/NavMesh.h"
@@ -65,6 +66,17 @@ class SceneDangerTest : public core_test::CoreTest, public ::testing::WithParamI
 
 TEST_P(SceneDangerTest, ReadsTheGroundAtAPoint) {
   EXPECT_FLOAT_EQ(AutoPlayer::SceneDanger(GetParam().at), GetParam().danger);
+}
+
+// One decision's lookups serve every point of the scene: each point still gets its own answer, whatever was read
+// (the harmless detector, the water, the trap, the floors) for the points before it, in either order.
+TEST_P(SceneDangerTest, SharedLookupsGiveEachPointItsOwnAnswer) {
+  const std::vector<eng::Vec3> others = {{-3, 0, 0}, {8, 0, 0}, {-7, 0, 5}, {0, 0, 0}, {-7, 0, -5}, {15, 0, 0}};
+  AutoPlayer::DangerLookups before, after;
+  for (const eng::Vec3& o : others) AutoPlayer::SceneDanger(o, &before);
+  EXPECT_FLOAT_EQ(AutoPlayer::SceneDanger(GetParam().at, &before), GetParam().danger) << "read after the others";
+  EXPECT_FLOAT_EQ(AutoPlayer::SceneDanger(GetParam().at, &after), GetParam().danger) << "read first";
+  for (const eng::Vec3& o : others) EXPECT_FLOAT_EQ(AutoPlayer::SceneDanger(o, &after), AutoPlayer::SceneDanger(o));
 }
 
 INSTANTIATE_TEST_SUITE_P(
