@@ -231,7 +231,10 @@ TEST_F(CameraTest, FaceCameraSetsItsRotationAndTurnsTheCanvasEveryFrame) {
   const eng::Quat frozen = canvas->transform()->rotation();
   Pivot()->SetPosition(Vec3(40, 0, 0));
   Frame();
-  EXPECT_LT(eng::AngleBetween(canvas->transform()->rotation(), frozen), 0.01f);
+  // Compared component by component: the angle between two equal rotations comes out of an arc cosine near 1,
+  // which in floats alone reads as a few hundredths of a degree.
+  const eng::Quat now = canvas->transform()->rotation();
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(now[i], frozen[i], 1e-5f) << "component " << i;
 }
 
 TEST_F(CameraTest, BillboardLooksAtThePlayerAfterEveryUpdate) {
