@@ -18,6 +18,7 @@
 #include "game/camera/CrowdController.h"
 #include "game/camera/CrowdOcclusion.h"
 #include "game/camera/FaceCamera.h"
+#include "game/core/GameLogic.h"
 #include "game/match/GManager.h"
 #include "tests/game/camera/CameraTestSupport.h"
 #include "tests/game/camera/TestAnimator.h"
@@ -201,6 +202,8 @@ TEST_F(CrowdTest, BuiltCrowdCheersAndIsCulledAroundTheCamera) {
   }
   Frame(2);
   GameLogic::gameRunning = true;
+  // The crowd is watched during an arena match, at the arena's field of view (the rig starts at the lobby's).
+  Camera()->fieldOfView = GameLogic::Data().DebugArenaSettings()["MatchCamFOV"];
   MoveCamera(Vec3(0, 0, 2));
   Frame();
   int shown = 0;

@@ -9,6 +9,7 @@
 
 #include "../match/GManagerTestSupport.h"
 #include "engine/audio/AudioMixer.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/input/Haptics.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Device.h"
@@ -18,6 +19,7 @@
 #include "engine/render/TextureGen.h"
 #include "engine/ui/RectTransform.h"
 #include "game/audio/AudioManager.h"
+#include "game/audio/SoundBank.h"
 #include "game/audio/Vibrations.h"
 #include "game/characters/PlayerState.h"
 #include "game/characters/PlumboRefs.h"
@@ -415,6 +417,38 @@ TEST_F(LobbyMenusTest, MusicAndEffectsSwitchesMuteAndAreKeptForTheNextRun) {
   Press(buttonOf(ui->btnMusic.get()));
   EXPECT_EQ(eng::PlayerPrefs::GetInt("Music Volume", -1), 1);
   EXPECT_FLOAT_EQ(AudioManager::SharedMixer()->GetFloat("Music").value(), 0.0f);
+}
+
+// Each lobby button answers a press with the interface click, played on the interface source of the Effects
+// group; a frame without a press starts no sound.
+TEST_F(LobbyMenusTest, LobbyButtonsClickOnTheEffectsGroup) {
+  Boot();
+  auto* audio = engine.GetSystem<eng::AudioSystem>();
+  ASSERT_NE(audio, nullptr);
+  ASSERT_TRUE(AudioManager::SharedBank()->Has(kLobbyClickSound));
+  ASSERT_NE(AudioManager::Instance.get(), nullptr);
+  eng::AudioSource* ui = AudioManager::Instance->uiSource.get();
+  ASSERT_NE(ui, nullptr);
+  EXPECT_EQ(ui->outputAudioMixerGroup, AudioManager::EffectsGroup());
+  const struct {
+    const char* what;
+    std::function<eng::Button*()> button;
+  } presses[] = {
+      {"settings", [&] { return Lobby()->settingsBtn.get(); }},
+      {"music switch", [&] { return Lobby()->settingsUI->btnMusic->GetComponent<eng::Button>(); }},
+      {"skins", [&] { return Lobby()->skinsBtn.get(); }},
+  };
+  for (const auto& p : presses) {
+    SCOPED_TRACE(p.what);
+    Wait(0.3);  // earlier clicks have ended
+    const int quiet = audio->voiceCount();
+    engine.Frame(spine_test::kDt);
+    EXPECT_EQ(audio->voiceCount(), quiet) << "no sound starts by itself";
+    eng::Button* b = p.button();
+    ASSERT_NE(b, nullptr);
+    Press(b);
+    EXPECT_GE(audio->voiceCount(), quiet + 1) << "the press clicks";
+  }
 }
 
 TEST_F(LobbyMenusTest, VibrationSwitchIsStoredOnFirstRunAndHonouredByTheFeedback) {
