@@ -1,7 +1,5 @@
 #include "game/camera/CameraController.h"
 
-#include "game/core/Layers.h"
-
 #include <algorithm>
 
 #include "engine/audio/AudioListener.h"
@@ -12,6 +10,7 @@
 #include "engine/render/Camera.h"
 #include "game/camera/OccluderFade.h"
 #include "game/core/GameLogic.h"
+#include "game/core/Layers.h"
 
 namespace {
 
@@ -219,10 +218,11 @@ eng::GameObject* BuildCameraRig(eng::Transform* parent) {
   cam->farClipPlane = 600.0f;
   go->AddComponent<eng::AudioListener>();
   auto* cc = go->AddComponent<CameraController>();
-  // The game scene's authored pose, sized to the stages (about 20 units across, fogged out beyond 40 to 100):
-  // the arm looks down at the pivot at the same angle as the component's defaults, from a third of the distance.
-  cc->initCamOffset = eng::Vec3(0.0f, 26.0f, -15.6f);
-  cc->initCamRot = eng::Vec3(59.04f, 0.0f, 0.0f);
+  // The game scene's authored pose, sized to the characters and the stages (about 20 units across): about
+  // 22.5 units from the pivot, looking down at 56 degrees, so at the match's field of view a character stands
+  // 6 to 8 % of the screen's height in portrait and in landscape and the stage around it fills the view.
+  cc->initCamOffset = eng::Vec3(0.0f, 18.65f, -12.58f);
+  cc->initCamRot = eng::Vec3(56.0f, 0.0f, 0.0f);
   cc->skinSelLowerCamOffset = eng::Vec3(0.0f, 4.0f, -2.4f);
   cc->skinSelUpperCamOffset = eng::Vec3(0.0f, 0.3f, -1.0f);
   // Props of the stage (the obstacle layer) that hide the followed character are faded while they do.

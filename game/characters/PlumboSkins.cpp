@@ -533,8 +533,25 @@ eng::GameObject* PlumboSkins::BuildRig(const SkinLook& look) {
   // Crown of the arena leader, over the head.
   eng::GameObject* crown = eng::GameObject::Create("CrownIcon", head);
   crown->transform()->SetLocalPosition(eng::Vec3(0, kRadius + 0.45f, 0));
-  MeshObject("Crown", eng::meshes::Cylinder(0.22f, 0.16f, 10),
-             eng::Material::Create("Lit", eng::Color::FromHex(0xffc93c)), eng::Vec3(0), crown->transform());
+  {
+    // A gold band with five points round its rim, a jewel on each tip and a bigger one on the front.
+    constexpr float kBandRadius = 0.25f, kBandHeight = 0.14f, kPointHeight = 0.22f;
+    constexpr int kPoints = 5;
+    auto gold = eng::Material::Create("Lit", eng::Color::FromHex(0xffc93c));
+    auto jewel = eng::Material::Create("Lit", eng::Color::FromHex(0xff4f8b));
+    MeshObject("Crown", eng::meshes::Cylinder(kBandRadius, kBandHeight, 16), gold, eng::Vec3(0), crown->transform());
+    auto point = eng::meshes::Cone(0.085f, kPointHeight, 8);
+    auto tip = eng::meshes::Sphere(0.04f, 8, 6);
+    for (int i = 0; i < kPoints; ++i) {
+      const float a = 2.0f * 3.14159265f * static_cast<float>(i) / kPoints;
+      const eng::Vec3 rim(std::sin(a) * (kBandRadius - 0.06f), 0.0f, std::cos(a) * (kBandRadius - 0.06f));
+      MeshObject("CrownPoint", point, gold, rim + eng::Vec3(0, 0.5f * (kBandHeight + kPointHeight), 0),
+                 crown->transform());
+      MeshObject("CrownTip", tip, jewel, rim + eng::Vec3(0, 0.5f * kBandHeight + kPointHeight, 0), crown->transform());
+    }
+    MeshObject("CrownJewel", eng::meshes::Sphere(0.05f, 10, 8), jewel, eng::Vec3(0, 0, kBandRadius - 0.01f),
+               crown->transform());
+  }
   crown->SetActive(false);
   refs->crownIcon.Reset(crown);
 

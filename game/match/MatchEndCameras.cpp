@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/render/Camera.h"
 #include "game/camera/CameraController.h"
 #include "game/characters/PlayerState.h"
@@ -154,6 +155,8 @@ eng::Routine MatchEndCameras::WinCameraEndSequence(eng::Ref<PlayerState> player,
     gm_.lastCamLocalRot = cam->transform()->localRotation();
   }
   if (gm_.finalKill) gm_.finalKill->SetActive(true);
+  PlayerState* winner = gm_.LocalPlayer() ? gm_.LocalPlayer() : gm_.Player.get();
+  if (winner) gm_.StartRoutine(HoldWinnerStill(eng::Ref<PlayerState>(winner)));
   gm_.doFollow = true;
   gm_.StartRoutine(CameraFollow(player));
   eng::log::Info("<color=blue> 2</color>");
@@ -190,6 +193,16 @@ eng::Routine MatchEndCameras::WinCameraEndSequence(eng::Ref<PlayerState> player,
   if (gm_.finalKill) gm_.finalKill->SetActive(false);
   gm_.GameEnd(true);
   eng::log::Info("<color=blue> 4</color>");
+}
+
+eng::Routine MatchEndCameras::HoldWinnerStill(eng::Ref<PlayerState> winner) {
+  while (winner && gm_._win) {
+    if (eng::RigidBody* body = winner->Body(); body && !body->isKinematic()) {
+      body->SetVelocity(eng::Vec3(0.0f, body->velocity().y, 0.0f));
+      body->SetAngularVelocity(eng::vec3::zero);
+    }
+    co_await eng::NextFrame{};
+  }
 }
 
 eng::Routine MatchEndCameras::LoseCameraSequence(DeathCause deathCause) {

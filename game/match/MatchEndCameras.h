@@ -30,6 +30,9 @@ class MatchEndCameras {
   eng::Routine WinCameraEndSequence(eng::Ref<PlayerState> player, DeathCause deathCause);
   /// The camera part of the loss sequence: watch the body, roll and zoom in.
   eng::Routine LoseCameraSequence(DeathCause deathCause);
+  /// Keeps the winner standing where the win found it: its body loses its sliding and turning speed on the
+  /// first frame and on every frame after while the match stays won (a fall keeps its vertical speed).
+  eng::Routine HoldWinnerStill(eng::Ref<PlayerState> winner);
 
  private:
   GManager& gm_;

@@ -25,6 +25,9 @@ namespace eng {
 class RectTransform;
 }
 
+/// The sound bank's clip every lobby button plays when pressed (on the interface source, Effects group).
+inline constexpr const char* kLobbyClickSound = "ui_click";
+
 /// Where a lobby widget sits in one orientation: anchor in its parent, position from the anchor and size.
 struct LobbyPlacement {
   eng::Vec2 anchor;

@@ -81,6 +81,8 @@ eng::Button* Face(GameObject* g, const std::string& text, const Color& color, fl
   eng::Image* img = widgets::AddPanel(face, color, 36);
   auto* b = g->AddComponent<eng::Button>();
   b->targetGraphic = img;
+  // Every lobby button answers a press with the interface click, before its own action.
+  b->onClick.Add([] { AudioManager::PlayUiSound(kLobbyClickSound); });
   eng::Text* t = LabelIn(g, "Label", text, fontSize, kWhite, Vec2(0, 2), size, 3.0f);
   if (label) *label = t;
   return b;

@@ -351,7 +351,7 @@ void MatchView::GameOver(bool win) {
   const int score = s.score(LocalPlayer());
   if (s.gameMode() == GameMode::Arena) {
     Show(arenaPanel.panel, true);
-    if (eng::Text* title = arenaPanel.panelTitle.get()) title->text = "WIN!";
+    arenaPanel.SetOutcome(true);
     if (eng::Text* kills = arenaPanel.endKillsTxt.get()) kills->text = fmt::format("{}", score);
     return;
   }
@@ -397,7 +397,7 @@ void MatchView::ContinueToFailLeaderboard() {
   const int score = s.score(local);
   if (s.gameMode() == GameMode::Arena) {
     Show(arenaPanel.panel, true);
-    if (eng::Text* title = arenaPanel.panelTitle.get()) title->text = "FAIL!";
+    arenaPanel.SetOutcome(false);
     if (eng::Text* kills = arenaPanel.endKillsTxt.get()) kills->text = fmt::format("{}", score);
   } else {
     Show(losePanel.panel, true);
@@ -497,7 +497,7 @@ void MatchView::SetUpArenaWinPanel(PlayerState* first, PlayerState* second, Play
       if (eng::Text* name = arenaPanel.winningPlayerNames[i].get()) {
         // The local player's label carries no name during a match; the podium calls it as the board does.
         const std::string shown = p ? s.playerName(p) : "";
-        name->text = p && !p->IsBot() && shown.empty() ? "You" : shown;
+        ArenaGameEnd::FitName(*name, p && !p->IsBot() && shown.empty() ? "You" : shown);
       }
     if (i < arenaPanel.winningFlags.size())
       if (eng::Image* flag = arenaPanel.winningFlags[i].get()) {

@@ -502,7 +502,7 @@ eng::GameObject* BuildMatchView(eng::Transform* canvas) {
 
   // Arena: title, podium picture, three names with flags, kills.
   eng::Text* arenaTitle = nullptr;
-  GameObject* arena = Card(ep, "ArenaPanel", Vec2(620, 660), kYellow, "WIN!", &arenaTitle);
+  GameObject* arena = Card(ep, "ArenaPanel", Vec2(620, 660), kArenaWinBandColour, "WIN!", &arenaTitle);
   view->arenaPanel.panel = arena;
   Place(arena, Vec2(0.5f), Vec2(0, 80), Vec2(0.5f), Vec2(-190, 0), 0.8f);
   view->arenaPanel.panelTitle = arenaTitle;
@@ -516,7 +516,7 @@ eng::GameObject* BuildMatchView(eng::Transform* canvas) {
     GameObject* f = Ui("Flag", spot->transform(), Vec2(0.5f), Vec2(40, 22), Vec2(54, 36));
     view->arenaPanel.winningFlags.emplace_back(Picture(f, eng::textures::RoundedRect(32, 24, 4), Color(1, 1, 1)));
     view->arenaPanel.winningPlayerNames.emplace_back(
-        Line(spot->transform(), "Name", "", Vec2(0, -24), Vec2(190, 44), 30, kInk));
+        Line(spot->transform(), "Name", "", Vec2(0, -24), Vec2(190, 44), kPodiumNameFontSize, kInk));
   }
   Line(arena->transform(), "KillsLabel", "KILLS", Vec2(-60, -250), Vec2(200, 60), 40, kInk);
   view->arenaPanel.endKillsTxt = Line(arena->transform(), "Kills", "0", Vec2(70, -250), Vec2(160, 80), 72, kPink, 4);

@@ -1,5 +1,7 @@
 #include "game/screens/UnlockScreen.h"
 
+#include <tuple>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/PlayerPrefs.h"
@@ -201,6 +203,16 @@ eng::GameObject* BuildUnlockScreen(eng::Transform* canvas) {
   // New skin: a banner at the top (the skin itself stands on the stage below it) and the two controls at the
   // bottom, so the character stays in view between them.
   GameObject* skinPanel = widgets::FullRect("NewSkinPanel", root->transform());
+  // The lobby's own menu dims above and below the skin, which stands lit between the two veils; the veils take no
+  // presses, so the lobby stays usable under the reveal.
+  for (const auto& [name, from, to] :
+       {std::tuple{"VeilTop", 1.0f - kRevealVeilTop, 1.0f}, std::tuple{"VeilBottom", 0.0f, kRevealVeilBottom}}) {
+    GameObject* veil = widgets::FullRect(name, skinPanel->transform());
+    auto* rt = veil->GetComponent<eng::RectTransform>();
+    rt->anchorMin = Vec2(0, from);
+    rt->anchorMax = Vec2(1, to);
+    widgets::AddPanel(veil, kRevealVeilColour, 0)->raycastTarget = false;
+  }
   GameObject* banner = Banner(skinPanel, "NewSkinCard", Vec2(0.5f, 1), Vec2(0, -170), Vec2(600, 250), "NEW SKIN!",
                               Color::FromHex(0xff5fa2));
   screen->skinTxt =

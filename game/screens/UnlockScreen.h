@@ -15,6 +15,12 @@
 class PlumboSkins;
 class Rank;
 
+/// The veils of the new-skin reveal: the fractions of the screen's height dimmed above and below the skin, and
+/// their colour.
+inline constexpr float kRevealVeilTop = 0.42f;
+inline constexpr float kRevealVeilBottom = 0.34f;
+inline constexpr eng::Color kRevealVeilColour{0.06f, 0.04f, 0.16f, 0.55f};
+
 class UnlockScreen : public eng::Component {
  public:
   eng::Ref<eng::GameObject> newSkinPanel, newRankPanel;

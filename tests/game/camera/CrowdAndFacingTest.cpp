@@ -18,6 +18,7 @@
 #include "game/camera/CrowdController.h"
 #include "game/camera/CrowdOcclusion.h"
 #include "game/camera/FaceCamera.h"
+#include "game/core/GameLogic.h"
 #include "game/match/GManager.h"
 #include "tests/game/camera/CameraTestSupport.h"
 #include "tests/game/camera/TestAnimator.h"
@@ -201,6 +202,8 @@ TEST_F(CrowdTest, BuiltCrowdCheersAndIsCulledAroundTheCamera) {
   }
   Frame(2);
   GameLogic::gameRunning = true;
+  // The crowd is watched during an arena match, at the arena's field of view (the rig starts at the lobby's).
+  Camera()->fieldOfView = GameLogic::Data().DebugArenaSettings()["MatchCamFOV"];
   MoveCamera(Vec3(0, 0, 2));
   Frame();
   int shown = 0;
@@ -231,7 +234,10 @@ TEST_F(CameraTest, FaceCameraSetsItsRotationAndTurnsTheCanvasEveryFrame) {
   const eng::Quat frozen = canvas->transform()->rotation();
   Pivot()->SetPosition(Vec3(40, 0, 0));
   Frame();
-  EXPECT_LT(eng::AngleBetween(canvas->transform()->rotation(), frozen), 0.01f);
+  // Compared component by component: the angle between two equal rotations comes out of an arc cosine near 1,
+  // which in floats alone reads as a few hundredths of a degree.
+  const eng::Quat now = canvas->transform()->rotation();
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(now[i], frozen[i], 1e-5f) << "component " << i;
 }
 
 TEST_F(CameraTest, BillboardLooksAtThePlayerAfterEveryUpdate) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/physics/RigidBody.h"
 #include "engine/render/Camera.h"
 #include "game/camera/CameraController.h"
 #include "game/core/GameEvents.h"
@@ -211,6 +212,35 @@ TEST_F(EndCamerasTest, WinWithoutAPredictedLastKillStillFramesTheWinner) {
   const Vec3 v = Camera()->WorldToViewportPoint(player->transform()->position() + Vec3(0, 0.75f, 0));
   EXPECT_NEAR(v.x, 0.5f, 0.15f);
   EXPECT_NEAR(v.y, 0.5f, 0.2f);
+}
+
+// The winner still knocked back by a blow when the last rival falls (a body in its hit state keeps its speed)
+// stops where it is for the whole win sequence and the close-up after it instead of sliding on; once the match
+// is no longer won its body moves freely again.
+TEST_F(EndCamerasTest, WinnerStopsWhereTheWinFoundItThroughTheCloseUp) {
+  GameLogic::gameRunning = true;
+  gm->_win = true;
+  eng::RigidBody* body = player->Body();
+  ASSERT_NE(body, nullptr);
+  player->isHit = true;
+  body->SetVelocity(Vec3(6, 0, -4));
+  victim->DisablePlayer(DeathCause::Trap, TrapTypes::Smash);
+  gm->StartRoutine(gm->WinCameraEndSequence(victim, DeathCause::Trap));
+  Frames(2);
+  const Vec3 stop = player->transform()->position();
+  for (int i = 0; i < 8; ++i) {
+    Seconds(0.5);
+    const Vec3 p = player->transform()->position();
+    EXPECT_LT(eng::Distance(Vec3(p.x, 0, p.z), Vec3(stop.x, 0, stop.z)), 0.05f) << "at " << 0.5 * (i + 1) << " s";
+  }
+  EXPECT_FALSE(GameLogic::gameRunning) << "the match ended as won";
+  gm->_win = false;
+  GameLogic::gameRunning = true;
+  Frames(1);
+  const Vec3 freed = player->transform()->position();
+  body->SetVelocity(Vec3(6, 0, 0));
+  Frames(5);
+  EXPECT_GT(eng::Distance(player->transform()->position(), freed), 0.2f) << "the hold ends with the won match";
 }
 
 TEST_F(EndCamerasTest, WinAfterAFallSlidesOverTheBodyAtTheCamerasHeight) {

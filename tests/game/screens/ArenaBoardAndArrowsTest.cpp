@@ -2,6 +2,7 @@
 // on screen, stuck to the nearest edge off screen and behind the camera, shrinking with distance).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,35 @@ TEST_F(TopPlayersViewTest, ReadsOneTwoThreeFromTheTopWithTheCrownOnTheFirst) {
   board->DeactivateView();
   EXPECT_FALSE(board->gameObject()->activeSelf());
   EXPECT_FALSE(Crowned(player));
+}
+
+// The leader's crown reads as a crown, not a disc: a band with five points standing on its rim, evenly round
+// it, each point tipped with a jewel above the band.
+TEST_F(TopPlayersViewTest, TheLeadersCrownIsABandWithFivePoints) {
+  PlumboRefs* rig = player->Plumbo();
+  ASSERT_NE(rig, nullptr);
+  ASSERT_NE(rig->CrownIcon(), nullptr);
+  eng::Transform* crown = rig->CrownIcon()->transform();
+  std::vector<eng::Vec3> points, tips;
+  int bands = 0;
+  for (eng::Transform* c : crown->children()) {
+    const std::string& n = c->gameObject()->name();
+    if (n == "Crown") ++bands;
+    if (n == "CrownPoint") points.push_back(c->localPosition());
+    if (n == "CrownTip") tips.push_back(c->localPosition());
+  }
+  EXPECT_EQ(bands, 1);
+  ASSERT_EQ(points.size(), 5u);
+  ASSERT_EQ(tips.size(), 5u);
+  for (size_t i = 0; i < points.size(); ++i) {
+    EXPECT_GT(points[i].y, 0.05f) << "point " << i << " stands above the band's middle";
+    EXPECT_GT(tips[i].y, points[i].y) << "tip " << i << " sits on its point";
+    const float r = std::hypot(points[i].x, points[i].z);
+    EXPECT_GT(r, 0.1f) << "point " << i << " stands on the rim";
+    const eng::Vec3& next = points[(i + 1) % points.size()];
+    EXPECT_NEAR(eng::Distance(points[i], next), 2.0f * r * std::sin(3.14159265f / 5.0f), 1e-3f)
+        << "the points are evenly spaced";
+  }
 }
 
 TEST_F(TopPlayersViewTest, FewerThanThreeCharactersLeaveTheLowerLinesEmpty) {

@@ -9,6 +9,7 @@
 
 #include "../match/GManagerTestSupport.h"
 #include "engine/audio/AudioMixer.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/input/Haptics.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Device.h"
@@ -18,6 +19,7 @@
 #include "engine/render/TextureGen.h"
 #include "engine/ui/RectTransform.h"
 #include "game/audio/AudioManager.h"
+#include "game/audio/SoundBank.h"
 #include "game/audio/Vibrations.h"
 #include "game/characters/PlayerState.h"
 #include "game/characters/PlumboRefs.h"
@@ -230,6 +232,44 @@ TEST_F(LobbyMenusTest, NewSkinsAreRevealedOneAfterTheOtherAtSceneStart) {
   EXPECT_TRUE(Player()->plumbo->gameObject()->activeSelf()) << "the lobby character is back";
 }
 
+// The new skin stands lit between two veils that dim the lobby's menu above and below it; the veils take no
+// presses, so the lobby under the reveal stays usable.
+TEST_F(LobbyMenusTest, TheSkinRevealDimsTheLobbyAboveAndBelowTheSkin) {
+  ClearTutorial();
+  GameLogic::unlockedSkins = {PlumboType::Sharky};
+  ASSERT_TRUE(BootToLobby());
+  UnlockScreen* u = Lobby()->unlockScreen.get();
+  ASSERT_NE(u, nullptr);
+  Wait(0.3);
+  ASSERT_TRUE(u->showing());
+  eng::Transform* top = nullptr;
+  eng::Transform* bottom = nullptr;
+  for (eng::Transform* c : u->newSkinPanel->transform()->children()) {
+    if (c->gameObject()->name() == "VeilTop") top = c;
+    if (c->gameObject()->name() == "VeilBottom") bottom = c;
+  }
+  ASSERT_NE(top, nullptr);
+  ASSERT_NE(bottom, nullptr);
+  const eng::Rect screen = u->newSkinPanel->GetComponent<eng::RectTransform>()->worldRect();
+  const eng::Rect t = top->gameObject()->GetComponent<eng::RectTransform>()->worldRect();
+  const eng::Rect b = bottom->gameObject()->GetComponent<eng::RectTransform>()->worldRect();
+  for (eng::Transform* veil : {top, bottom}) {
+    auto* img = veil->gameObject()->GetComponent<eng::Image>();
+    ASSERT_NE(img, nullptr);
+    EXPECT_FALSE(img->raycastTarget) << veil->gameObject()->name();
+    EXPECT_LT(img->color.a, 1.0f);
+  }
+  EXPECT_NEAR(t.y + t.height, screen.y + screen.height, 0.5f) << "the top veil reaches the top";
+  EXPECT_NEAR(b.y, screen.y, 0.5f) << "the bottom veil reaches the bottom";
+  EXPECT_NEAR(t.width, screen.width, 0.5f);
+  const float middle = screen.y + screen.height * 0.5f;
+  EXPECT_GT(t.y, middle) << "the middle of the screen, where the skin stands, is clear";
+  EXPECT_LT(b.y + b.height, middle);
+  // The reveal's controls lie on the lower veil.
+  const eng::Rect cont = u->continueBtn->GetComponent<eng::RectTransform>()->worldRect();
+  EXPECT_LE(cont.y + cont.height, b.y + b.height + 0.5f);
+}
+
 TEST_F(LobbyMenusTest, ANewRankIsRevealedBeforeTheNewSkins) {
   ClearTutorial();
   auto rank = std::make_shared<Rank>(PlayerRanks::Asset()->ranks.at(3));
@@ -415,6 +455,38 @@ TEST_F(LobbyMenusTest, MusicAndEffectsSwitchesMuteAndAreKeptForTheNextRun) {
   Press(buttonOf(ui->btnMusic.get()));
   EXPECT_EQ(eng::PlayerPrefs::GetInt("Music Volume", -1), 1);
   EXPECT_FLOAT_EQ(AudioManager::SharedMixer()->GetFloat("Music").value(), 0.0f);
+}
+
+// Each lobby button answers a press with the interface click, played on the interface source of the Effects
+// group; a frame without a press starts no sound.
+TEST_F(LobbyMenusTest, LobbyButtonsClickOnTheEffectsGroup) {
+  Boot();
+  auto* audio = engine.GetSystem<eng::AudioSystem>();
+  ASSERT_NE(audio, nullptr);
+  ASSERT_TRUE(AudioManager::SharedBank()->Has(kLobbyClickSound));
+  ASSERT_NE(AudioManager::Instance.get(), nullptr);
+  eng::AudioSource* ui = AudioManager::Instance->uiSource.get();
+  ASSERT_NE(ui, nullptr);
+  EXPECT_EQ(ui->outputAudioMixerGroup, AudioManager::EffectsGroup());
+  const struct {
+    const char* what;
+    std::function<eng::Button*()> button;
+  } presses[] = {
+      {"settings", [&] { return Lobby()->settingsBtn.get(); }},
+      {"music switch", [&] { return Lobby()->settingsUI->btnMusic->GetComponent<eng::Button>(); }},
+      {"skins", [&] { return Lobby()->skinsBtn.get(); }},
+  };
+  for (const auto& p : presses) {
+    SCOPED_TRACE(p.what);
+    Wait(0.3);  // earlier clicks have ended
+    const int quiet = audio->voiceCount();
+    engine.Frame(spine_test::kDt);
+    EXPECT_EQ(audio->voiceCount(), quiet) << "no sound starts by itself";
+    eng::Button* b = p.button();
+    ASSERT_NE(b, nullptr);
+    Press(b);
+    EXPECT_GE(audio->voiceCount(), quiet + 1) << "the press clicks";
+  }
 }
 
 TEST_F(LobbyMenusTest, VibrationSwitchIsStoredOnFirstRunAndHonouredByTheFeedback) {

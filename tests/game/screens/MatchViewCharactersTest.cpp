@@ -142,6 +142,40 @@ TEST_F(ArenaPedestalTest, ArenaPanelShowsNamesAndFlags) {
   EXPECT_NE(pedestal->thirdPlacePlayer.get(), nullptr);
 }
 
+// A podium name always stays on one line inside its spot: a short one at the podium size, a long one (a bot's
+// name with its number, a long skin name) smaller until it fits.
+TEST_F(ArenaPedestalTest, PodiumNamesFitOnOneLine) {
+  PlayerState* a = Spawn(true, eng::Vec3(0, 1, 0), PlumboType::Plumbo, "A");
+  PlayerState* b = Spawn(true, eng::Vec3(3, 1, 0), PlumboType::Plumbo, "B");
+  PlayerState* c = Spawn(true, eng::Vec3(6, 1, 0), PlumboType::Plumbo, "C");
+  Frames(1);
+  const std::string names[3] = {"Blu", "Popcorn#5868", "Sir Squish the Third#2822"};
+  PlayerState* all[3] = {a, b, c};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NE(all[i]->playerName.get(), nullptr);
+    all[i]->playerName->text = names[i];
+  }
+  view->SetUpArenaWinPanel(a, b, c);
+  float sizes[3] = {0, 0, 0};
+  for (int i = 0; i < 3; ++i) {
+    eng::Text* name = view->arenaPanel.winningPlayerNames[i].get();
+    EXPECT_EQ(name->text, names[i]);
+    EXPECT_FALSE(name->wrap) << names[i];
+    EXPECT_LE(name->preferredWidth(), name->rectTransform()->rect().width) << names[i];
+    EXPECT_LE(name->fontSize, kPodiumNameFontSize) << names[i];
+    sizes[i] = name->fontSize;
+  }
+  EXPECT_FLOAT_EQ(sizes[0], kPodiumNameFontSize) << "a short name keeps the podium size";
+  EXPECT_LT(sizes[2], sizes[1]) << "the longer the name, the smaller";
+  EXPECT_LT(sizes[2], kPodiumNameFontSize);
+  // The panel shown again with a short name in the first spot brings it back to the podium size.
+  a->playerName->text = "Sir Squish the Third#2822";
+  view->SetUpArenaWinPanel(a, b, c);
+  a->playerName->text = "Blu";
+  view->SetUpArenaWinPanel(a, b, c);
+  EXPECT_FLOAT_EQ(view->arenaPanel.winningPlayerNames[0]->fontSize, kPodiumNameFontSize);
+}
+
 TEST_F(ArenaPedestalTest, FewerThanThreeCharactersLeaveTheSpotEmpty) {
   PlayerState* a = Spawn(true, eng::Vec3(0, 1, 0), PlumboType::Plumbo, "A");
   PlayerState* b = Spawn(true, eng::Vec3(3, 1, 0), PlumboType::Plumbo, "B");

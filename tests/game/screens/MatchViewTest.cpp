@@ -376,6 +376,29 @@ TEST_F(MatchViewTest, ArenaLossShowsFail) {
   EXPECT_FALSE(Shown(view->losePanel.panel));
 }
 
+// A won and a lost arena match title the panel on bands of their own colours, also when the same panel shows
+// one after the other.
+TEST_F(MatchViewTest, ArenaWinAndFailTitlesHaveTheirOwnBands) {
+  mode = GameMode::Arena;
+  eng::Image* band = view->arenaPanel.TitleBand();
+  ASSERT_NE(band, nullptr);
+  const struct {
+    bool won;
+    const char* title;
+    eng::Color colour;
+  } outcomes[] = {{false, "FAIL!", kArenaFailBandColour},
+                  {true, "WIN!", kArenaWinBandColour},
+                  {false, "FAIL!", kArenaFailBandColour}};
+  for (const auto& o : outcomes) {
+    view->arenaPanel.SetOutcome(o.won);
+    EXPECT_EQ(view->arenaPanel.panelTitle->text, o.title);
+    EXPECT_EQ(band->color, o.colour) << o.title;
+  }
+  EXPECT_NE(kArenaWinBandColour, kArenaFailBandColour);
+  view->ContinueToFailLeaderboard();
+  EXPECT_EQ(band->color, kArenaFailBandColour) << "the arena loss shows the fail band";
+}
+
 TEST_F(MatchViewTest, RegainedFocusShowsTheFailResultsAgain) {
   view->GameOver(false);
   engine.RunFrames(25, kDt);
