@@ -9,10 +9,11 @@
 #include "engine/ui/RectTransform.h"
 #include "game/helpers/BootWidgets.h"
 #include "game/helpers/HudEffects.h"
+#include "game/screens/UiPalette.h"
 
 namespace {
 
-const eng::Color kInk = eng::Color::FromHex(0x2b1d5c);
+using ui_palette::kInk;
 const eng::Color kCardFace = eng::Color::FromHex(0x3d2b7a);
 const eng::Color kPlayerFace = eng::Color::FromHex(0xff5fa2);
 

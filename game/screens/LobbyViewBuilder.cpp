@@ -19,6 +19,7 @@
 #include "game/screens/SettingsUI.h"
 #include "game/screens/SkinSelection.h"
 #include "game/screens/ToggleAction.h"
+#include "game/screens/UiPalette.h"
 #include "game/screens/UnlockScreen.h"
 #include "game/stages/StageSelection.h"
 
@@ -29,12 +30,12 @@ using eng::GameObject;
 using eng::Transform;
 using eng::Vec2;
 
-const Color kInk = Color::FromHex(0x2b1d5c);
-const Color kPink = Color::FromHex(0xff5fa2);
-const Color kYellow = Color::FromHex(0xffd23f);
+using ui_palette::kInk;
+using ui_palette::kPink;
+using ui_palette::kYellow;
 const Color kMint = Color::FromHex(0x3fcf9f);
 const Color kBlue = Color::FromHex(0x4f7cff);
-const Color kCard = Color::FromHex(0xfff6e9);
+using ui_palette::kCard;
 const Color kGrey = Color::FromHex(0x9a94b8);
 const Color kWhite(1, 1, 1);
 

@@ -27,6 +27,7 @@
 #include "game/screens/DeviceManager.h"
 #include "game/screens/IphoneCanvasFixer.h"
 #include "game/screens/MatchView.h"
+#include "game/screens/UiPalette.h"
 #include "game/screens/UiRow.h"
 
 namespace {
@@ -36,12 +37,12 @@ using eng::GameObject;
 using eng::Transform;
 using eng::Vec2;
 
-const Color kInk = Color::FromHex(0x2b1d5c);
-const Color kPink = Color::FromHex(0xff5fa2);
-const Color kYellow = Color::FromHex(0xffd23f);
+using ui_palette::kInk;
+using ui_palette::kPink;
+using ui_palette::kYellow;
 const Color kMint = Color::FromHex(0x4fe3c1);
 const Color kBlue = Color::FromHex(0x3fa7ff);
-const Color kCard = Color::FromHex(0xfff6e9);
+using ui_palette::kCard;
 
 GameObject* Ui(const std::string& name, Transform* parent, Vec2 anchor, Vec2 pos, Vec2 size) {
   GameObject* g = GameObject::Create(name, parent);

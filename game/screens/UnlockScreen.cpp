@@ -15,6 +15,7 @@
 #include "game/helpers/HudEffects.h"
 #include "game/publishing/VelkWrapper.h"
 #include "game/screens/SkinSelection.h"
+#include "game/screens/UiPalette.h"
 
 namespace {
 
@@ -155,8 +156,8 @@ using eng::Color;
 using eng::GameObject;
 using eng::Vec2;
 
-const Color kInk = Color::FromHex(0x2b1d5c);
-const Color kCard = Color::FromHex(0xfff6e9);
+using ui_palette::kInk;
+using ui_palette::kCard;
 
 eng::Text* Label(GameObject* parent, const std::string& name, const std::string& s, float size, const Color& c,
                  const Vec2& anchor, const Vec2& pos, const Vec2& box, float shadow) {
