@@ -99,6 +99,7 @@ void LobbyView::Start() {
   if (levelTitle) {
     levelTitle->gameObject()->SetActive(OnBoardingController::ClearedOB());
     levelTitle->text = LevelTitleText();
+    if (levelBadge) levelBadge->SetActive(OnBoardingController::ClearedOB());
   }
 }
 

@@ -62,6 +62,8 @@ class LobbyView : public eng::Component {
   eng::Ref<eng::InputField> nameField;
   /// "Level {0}" over the play control, shown once the tutorial is cleared.
   eng::Ref<eng::Text> levelTitle;
+  /// The dark rounded badge behind the level title (shown and hidden with it), so the title reads over the stage.
+  eng::Ref<eng::GameObject> levelBadge;
   /// Seconds of the camera's move into and out of the skin menu.
   float camLerpTime = 0.45f;
   bool skinMenuOpened = false;

@@ -71,6 +71,8 @@ TEST_P(LobbyTitleTest, LevelTitleShowsTheNextLevelOnceTheTutorialIsCleared) {
   ASSERT_TRUE(lobby && lobby->levelTitle);
   EXPECT_EQ(lobby->levelTitle->text, c.title);
   EXPECT_EQ(lobby->levelTitle->gameObject()->activeSelf(), c.tutorialCleared);
+  ASSERT_TRUE(lobby->levelBadge);
+  EXPECT_EQ(lobby->levelBadge->activeSelf(), c.tutorialCleared) << "the badge goes with its title";
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LobbyTitleTest,
