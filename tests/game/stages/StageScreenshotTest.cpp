@@ -134,7 +134,8 @@ TEST_F(StageScreenshotDistinct, ThemesDifferInColour) {
   const std::vector<std::string> themes = {"Kitchen", "Garden", "Laboratory", "Farm", "Factory", "Pirate"};
   for (size_t i = 0; i < themes.size(); ++i)
     if (!means.count(themes[i])) {
-      const std::string path = ShotDir() + "/" + themes[i] + ".png";
+      // Its own file: the test above may run at the same time in another process and removes its own first.
+      const std::string path = ShotDir() + "/distinct_" + themes[i] + ".png";
       bool glOk = false;
       const Picture pic = Capture(Shot{themes[i], static_cast<int>(i), Regular()}, path, glOk);
       if (!glOk) GTEST_SKIP() << "no OpenGL context could be made on this machine";
