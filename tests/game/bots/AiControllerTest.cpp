@@ -46,10 +46,7 @@ class AiControllerTest : public BotTest {
 TEST_F(AiControllerTest, WanderingBotNeverHeadsForAPointNearerThanFive) {
   PlayerState* bot = MakeBot("Bot1", {0, 0, 0});
   AiController* ai = bot->AiMove();
-  Frames(2);
-  GameLogic::gameRunning = true;
-  ai->state = AiState::Wander;
-  ai->Init();
+  StartWandering(bot);
 
   std::vector<eng::Vec3> legs;
   eng::Vec3 lastDest(1e9f);
@@ -129,10 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClosestPlayerTest,
 TEST_F(AiControllerTest, AgentOffForThreeSecondsRestartsTheBotOnSolidGround) {
   PlayerState* bot = MakeBot("Bot1", {0, 0, 0});
   AiController* ai = bot->AiMove();
-  Frames(2);
-  GameLogic::gameRunning = true;
-  ai->state = AiState::Wander;
-  ai->Init();
+  StartWandering(bot);
   Frames(5);
   ai->Agent()->SetEnabled(false);
   bot->isHit = true;
@@ -167,10 +161,7 @@ TEST_F(AiControllerRimTest, ABotPushedPastTheMeshEdgeOnTheFloorWalksBackOntoTheM
     SCOPED_TRACE(rim.x + rim.z);
     PlayerState* bot = MakeBot("Rim", {0, 0, 0});
     AiController* ai = bot->AiMove();
-    Frames(2);
-    GameLogic::gameRunning = true;
-    ai->state = AiState::Wander;
-    ai->Init();
+    StartWandering(bot);
     Frames(2);
     ai->Agent()->SetEnabled(false);
     bot->transform()->SetPosition(rim);
@@ -341,10 +332,7 @@ TEST_F(AiControllerTest, KnockbackIsHorizontalAndRecoversOnSolidGround) {
   PlayerState* bot = MakeBot("Bot1", {0, 0, 0});
   PlayerState* hitter = MakeCharacter("Hitter", {-3, 0, 0}, false);
   AiController* ai = bot->AiMove();
-  Frames(2);
-  GameLogic::gameRunning = true;
-  ai->state = AiState::Wander;
-  ai->Init();
+  StartWandering(bot);
   Frames(3);
   ai->GetHit({5, 4, 0}, hitter);
   EXPECT_TRUE(bot->isHit);
@@ -378,10 +366,7 @@ TEST_F(AiControllerTest, PausedBotIgnoresHitsAndStartAiBringsItBack) {
   PlayerState* bot = MakeBot("Bot1", {0, 0, 0});
   PlayerState* rival = MakeCharacter("Rival", {0, 0, 6}, false);
   AiController* ai = bot->AiMove();
-  Frames(2);
-  GameLogic::gameRunning = true;
-  ai->state = AiState::Wander;
-  ai->Init();
+  StartWandering(bot);
   Frames(2);
   ai->PauseAi();
   EXPECT_TRUE(ai->isPaused);

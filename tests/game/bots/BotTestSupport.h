@@ -108,6 +108,14 @@ class BotTest : public core_test::CoreTest {
 
   PlayerState* MakeBot(const std::string& name, eng::Vec3 pos) { return MakeCharacter(name, pos, true); }
 
+  /// Lets `bot` settle for two frames, then starts the match and the bot's wandering.
+  void StartWandering(PlayerState* bot) {
+    Frames(2);
+    GameLogic::gameRunning = true;
+    bot->AiMove()->state = AiState::Wander;
+    bot->AiMove()->Init();
+  }
+
   void Frames(int n) { engine.RunFrames(n, kDt); }
   void Seconds(double s) { engine.RunSeconds(s, kDt); }
 
