@@ -8,6 +8,7 @@
 #include "engine/platform/CommandLine.h"
 #include "engine/platform/Content.h"
 #include "engine/platform/Device.h"
+#include "engine/render/Screen.h"
 #include "engine/render/SdlWindowBackend.h"
 #include "game/audio/SoundBank.h"
 #include "game/automation/AutomationFlags.h"
@@ -30,7 +31,14 @@ void AddSystems(eng::Application& app) {
   eng::Engine& engine = app.engine();
   if (!engine.GetSystem<GameSession>()) engine.AddOwnedSystem(std::make_unique<GameSession>());
   if (!engine.GetSystem<eng::Input>()) engine.AddOwnedSystem(std::make_unique<eng::Input>());
-  engine.GetSystem<eng::Input>()->SetScreenSize(app.backend().width(), app.backend().height());
+  const int w = app.backend().width(), h = app.backend().height();
+  engine.GetSystem<eng::Input>()->SetScreenSize(w, h);
+  // A window sets the screen itself; without one the screen is the size asked for, so cameras, the interface and
+  // the autoplay see the same screen as a window of that size would (a landscape run stays landscape).
+  if (app.options().headless) {
+    eng::Screen::SetSize(w, h);
+    eng::Screen::SetSafeArea(eng::Rect{0, 0, static_cast<float>(w), static_cast<float>(h)});
+  }
   if (!engine.GetSystem<eng::AudioSystem>())
     engine.AddOwnedSystem(eng::AudioSystem::CreateForRun(app.options().headless));
   eng::Haptics::Init();
