@@ -434,11 +434,14 @@ void PhysicsWorld::RebuildJoint(CharacterJoint& j) {
   j.dirty_ = false;
   if (!j.isActiveAndEnabled()) return;
   RigidBody* a = nullptr;
-  for (RigidBody* r : j.gameObject()->GetComponents<RigidBody>())
+  const auto bodies = j.gameObject()->GetComponents<RigidBody>();
+  for (RigidBody* r : bodies)
     if (r->registered_ && r->body_) a = r;
   RigidBody* b = j.connectedBody();
   if (!a) {
-    log::Warn("physics: character joint on '{}' has no body on its object", j.name());
+    // A body kept out of the world (a ragdoll at rest) joins later and the joint is built then; only an object with
+    // no body at all is a mistake.
+    if (bodies.empty()) log::Warn("physics: character joint on '{}' has no body on its object", j.name());
     return;
   }
   if (!b || !b->registered_ || !b->body_) return;

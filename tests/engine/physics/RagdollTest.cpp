@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/Log.h"
 #include "engine/physics/CharacterJoint.h"
 #include "tests/engine/physics/PhysicsTestUtil.h"
 
@@ -107,3 +108,41 @@ TEST(Ragdoll, DestroyingBonesMidFallIsSafe) {
 }
 
 }  // namespace
+
+namespace {
+
+// The warning lines the physics world logged while `run` ran.
+template <typename Fn>
+std::vector<std::string> WarningsDuring(Fn run) {
+  std::vector<std::string> lines;
+  const int id = log::AddListener(log::Level::Warning, [&lines](log::Level, const std::string& m) { lines.push_back(m); });
+  run();
+  log::RemoveListener(id);
+  return lines;
+}
+
+}  // namespace
+
+TEST(Ragdoll, ABoneBodyKeptOutOfTheWorldJoinsLaterWithoutAWarning) {
+  World w;
+  Ragdoll doll({0, 50, 0});
+  for (GameObject* b : doll.bones) b->GetComponent<RigidBody>()->SetEnabled(false);
+  const auto quiet = WarningsDuring([&] { w.Step(3); });
+  EXPECT_TRUE(quiet.empty()) << quiet.front();
+  for (CharacterJoint* j : doll.joints) EXPECT_FALSE(j->isConnected());
+
+  for (GameObject* b : doll.bones) b->GetComponent<RigidBody>()->SetEnabled(true);
+  w.Step(2);
+  for (CharacterJoint* j : doll.joints) EXPECT_TRUE(j->isConnected()) << "the joint is built once its body joins";
+}
+
+TEST(Ragdoll, AJointOnAnObjectWithNoBodyIsReported) {
+  World w;
+  GameObject* a = Box("a", {0, 5, 0}, {1, 1, 1});
+  a->AddComponent<RigidBody>();
+  GameObject* lone = GameObject::Create("lone");
+  lone->AddComponent<CharacterJoint>()->SetConnectedBody(a->GetComponent<RigidBody>());
+  const auto lines = WarningsDuring([&] { w.Step(1); });
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("has no body on its object"), std::string::npos) << lines[0];
+}
