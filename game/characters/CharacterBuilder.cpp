@@ -18,6 +18,7 @@
 #include "game/audio/AudioManager.h"
 #include "game/audio/SFXConfig.h"
 #include "game/camera/NameLabel.h"
+#include "game/characters/EffectTemplates.h"
 #include "game/characters/Movement.h"
 #include "game/characters/PlayerState.h"
 #include "game/characters/PowerUpBar.h"
@@ -174,6 +175,12 @@ eng::GameObject* BuildCharacter(PlumboType type, bool isBot) {
   state->playerFlag.Reset(flag);
   // The power-up bar, over the name.
   state->powerUpBar.Reset(BuildPowerUpBar(root->transform(), 3.35f));
+  // The effects of hits and deaths; each removes itself on time.
+  state->hitVfx = HitEffectTemplate();
+  state->bloodVfx = BloodEffectTemplate();
+  state->smokeVFX = SmokeEffectTemplate();
+  state->waterVFX = WaterSplashTemplate();
+  state->acidVFX = AcidSplashTemplate();
   if (move) {
     move->sfx = state->sfx;
     move->audioSource = state->vfxAS;
