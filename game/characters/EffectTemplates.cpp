@@ -68,7 +68,7 @@ EffectRipple* Ripple(eng::Transform* parent, bool flat, const eng::Color& color,
   eng::GameObject* g = eng::GameObject::Create("Ripple", parent);
   if (flat) g->transform()->SetLocalRotation(eng::Euler(90, 0, 0));
   auto* r = g->AddComponent<eng::SpriteRenderer>();
-  static auto ringTex = eng::textures::Disc(128, 0.14f);
+  static auto ringTex = eng::textures::Disc(128, 10.0f);  // a ring 10 of 128 pixels wide
   static auto flashTex = eng::textures::SoftDisc(64, 0.2f);
   r->sprite = eng::Sprite::Create(flat ? ringTex : flashTex, flat ? 128.0f : 64.0f);
   r->billboard = !flat;
