@@ -12,8 +12,12 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/Texture.h"
 #include "game/characters/EffectTemplates.h"
 #include "tests/support/GameEngineTest.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -109,6 +113,28 @@ TEST_P(EffectTemplatesTest, StaysOutOfPlay) {
   ASSERT_FALSE(effect);
   eng::Random copy = before;
   EXPECT_EQ(copy.NextU64(), engine.random().NextU64()) << "the match's random numbers were not drawn from";
+}
+
+// The flash of a hit and the ripple of a splash are sprites: each must draw a visible shape (a ring asked for a
+// fraction of a pixel wide once drew nothing).
+TEST(EffectSpritesTest, TheFlashAndTheRipplesDrawAVisibleShape) {
+  test_support::TempDir dir;
+  eng::Engine engine;
+  for (const EffectCase& e : {kEffects[0], kEffects[3], kEffects[4]}) {
+    eng::GameObject* fx = eng::Instantiate(e.make(), eng::Vec3(0), eng::Quat(1, 0, 0, 0));
+    ASSERT_NE(fx, nullptr);
+    const auto sprites = fx->GetComponentsInChildren<eng::SpriteRenderer>(true);
+    ASSERT_FALSE(sprites.empty()) << e.name;
+    for (eng::SpriteRenderer* r : sprites) {
+      ASSERT_TRUE(r->sprite && r->sprite->texture) << e.name;
+      const std::vector<uint8_t>& px = r->sprite->texture->pixels();
+      ASSERT_FALSE(px.empty()) << e.name;
+      size_t solid = 0;
+      for (size_t i = 3; i < px.size(); i += 4) solid += px[i] > 128;
+      EXPECT_GT(double(solid) / double(px.size() / 4), 0.05) << e.name << " " << r->gameObject()->name();
+      EXPECT_GT(r->color.a, 0.5f) << e.name;
+    }
+  }
 }
 
 std::vector<Param> AllCases() {
