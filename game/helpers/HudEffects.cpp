@@ -54,10 +54,20 @@ bool ResponsivePlacement::IsLandscape() const {
 void ResponsivePlacement::LateUpdate() {
   const bool sizeChanged = appliedW_ != eng::Screen::width() || appliedH_ != eng::Screen::height();
   const bool resized = shortSideShare > 0 && sizeChanged;
-  // A notch that comes or goes (or a resize that changes what it takes) fits the layout anew.
-  const bool refit =
-      (sizeChanged || !(appliedSafe_ == eng::Screen::safeArea())) && std::fabs(SafeAreaFit() - appliedFit_) > 1e-4f;
-  if (resized || refit || applied_ != (IsLandscape() ? 1 : 0)) Apply();
+  if (resized || applied_ != (IsLandscape() ? 1 : 0)) {
+    Apply();
+    return;
+  }
+  // A notch that comes or goes (or a resize that changes what it takes) fits the layout anew; otherwise the element
+  // keeps where it is (whatever moved it since).
+  if (!sizeChanged && appliedSafe_ == eng::Screen::safeArea()) return;
+  if (std::fabs(SafeAreaFit() - appliedFit_) > 1e-4f) {
+    Apply();
+    return;
+  }
+  appliedW_ = eng::Screen::width();
+  appliedH_ = eng::Screen::height();
+  appliedSafe_ = eng::Screen::safeArea();
 }
 
 float ResponsivePlacement::SafeAreaFit() const {
