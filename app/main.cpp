@@ -15,6 +15,7 @@
 #include "game/core/GameSession.h"
 #include "game/core/Layers.h"
 #include "game/core/MatchTrace.h"
+#include "game/helpers/SafeAreaSimulation.h"
 #include "game/match/BootScene.h"
 #include "game/match/MatchScene.h"
 #include "game/publishing/VelkServices.h"
@@ -76,6 +77,7 @@ int RunProgram(int argc, char** argv) {
   cli.add_flag("--no-ads", VelkMgr::noAdsFromCommandLine,
                "The local publishing services have no ads: every placement reports not ready");
   RegisterAutomationFlags();
+  RegisterSafeAreaFlags();
   eng::AddRegisteredFlags(cli);
   CLI11_PARSE(cli, argc, argv);
 
@@ -84,6 +86,7 @@ int RunProgram(int argc, char** argv) {
     eng::Application app(opts);
     if (int rc = app.Init()) return rc;
     AddSystems(app);
+    StartSafeAreaSimulation(app.engine());
     if (!prog.showcase)
       if (int rc = StartAutomation(app)) return rc;
     StartContent(app, prog);

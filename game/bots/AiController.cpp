@@ -435,7 +435,7 @@ void AiController::GetHit(eng::Vec3 direction, PlayerState* player) {
 
   if (ps->hitVfx) {
     const eng::Vec3 at = attackCollider ? attackCollider->transform()->position() : Position();
-    if (eng::GameObject* fx = eng::Instantiate(ps->hitVfx, at, eng::Quat(1, 0, 0, 0))) eng::Destroy(fx, 2.0f);
+    eng::Instantiate(ps->hitVfx, at, eng::Quat(1, 0, 0, 0));  // the effect removes itself on time
   }
   if (ps->sfx) {
     PlayClip(ps->vfxAS.get(), ps->sfx->RandomHit());

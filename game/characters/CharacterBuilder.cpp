@@ -18,10 +18,12 @@
 #include "game/audio/AudioManager.h"
 #include "game/audio/SFXConfig.h"
 #include "game/camera/NameLabel.h"
+#include "game/characters/EffectTemplates.h"
 #include "game/characters/Movement.h"
 #include "game/characters/PlayerState.h"
 #include "game/characters/PowerUpBar.h"
 #include "game/core/Tags.h"
+#include "game/helpers/TransformHelpers.h"
 
 namespace {
 
@@ -77,6 +79,9 @@ eng::SpriteRenderer* SpriteObject(const char* name, eng::Transform* parent, std:
   return r;
 }
 
+/// Height of the colour arrow over a character of scale 1.
+constexpr float kMarkerHeight = 2.2f;
+
 eng::AudioSource* Source(const char* name, eng::Transform* parent) {
   eng::GameObject* g = eng::GameObject::Create(name, parent);
   return AddEffectsSource(g);
@@ -115,8 +120,14 @@ eng::GameObject* BuildCharacter(PlumboType type, bool isBot) {
                      : SpriteObject("Ring", root->transform(), PlayerDiscTexture(), eng::Vec3(0, 0.05f, 0), 1.7f, true);
   if (!isBot) ring->sharedMaterial()->SetRenderQueue(3050);
   eng::GameObject* marker = eng::GameObject::Create("PlayerArrow", root->transform());
-  auto* arrowIndicator =
-      SpriteObject("Marker", marker->transform(), ArrowTexture(), eng::Vec3(0, 2.2f, 0), 0.4f, false);
+  // The colour arrow over the head keeps its world size while the character grows, a little above the head.
+  eng::GameObject* markerHolder = eng::GameObject::Create("MarkerHolder", marker->transform());
+  auto* keep = markerHolder->AddComponent<FixedTransform>();
+  keep->FixedPosition = kMarkerHeight;
+  keep->FixedScale = 1.0f;
+  keep->parent = root;
+  markerHolder->transform()->SetLocalPosition(eng::Vec3(0, kMarkerHeight, 0));
+  auto* arrowIndicator = SpriteObject("Marker", markerHolder->transform(), ArrowTexture(), eng::Vec3(0), 0.4f, false);
   arrowIndicator->flipY = true;
   arrowIndicator->gameObject()->SetActive(false);
   marker->SetActive(false);
@@ -174,6 +185,12 @@ eng::GameObject* BuildCharacter(PlumboType type, bool isBot) {
   state->playerFlag.Reset(flag);
   // The power-up bar, over the name.
   state->powerUpBar.Reset(BuildPowerUpBar(root->transform(), 3.35f));
+  // The effects of hits and deaths; each removes itself on time.
+  state->hitVfx = HitEffectTemplate();
+  state->bloodVfx = BloodEffectTemplate();
+  state->smokeVFX = SmokeEffectTemplate();
+  state->waterVFX = WaterSplashTemplate();
+  state->acidVFX = AcidSplashTemplate();
   if (move) {
     move->sfx = state->sfx;
     move->audioSource = state->vfxAS;

@@ -169,10 +169,9 @@ void Movement::GetHit(eng::Vec3 direction, PlayerState* player) {
     rb->Sleep();
     rb->AddForce(direction, eng::ForceMode::Impulse);
   }
-  if (player && player->hitVfx && s && s->attack) {
-    eng::GameObject* fx = eng::Instantiate(player->hitVfx, s->attack->transform()->position(), eng::Quat(1, 0, 0, 0));
-    if (fx) eng::Destroy(fx, 2.0f);
-  }
+  // The effect removes itself on time.
+  if (player && player->hitVfx && s && s->attack)
+    eng::Instantiate(player->hitVfx, s->attack->transform()->position(), eng::Quat(1, 0, 0, 0));
   if (s && s->plumbo)
     if (MouthChanger* m = s->plumbo->Mouth()) m->state = MouthState::Open;
   if (sfx && !sfx->onHit.empty())

@@ -52,8 +52,40 @@ bool ResponsivePlacement::IsLandscape() const {
 }
 
 void ResponsivePlacement::LateUpdate() {
-  const bool resized = shortSideShare > 0 && (appliedW_ != eng::Screen::width() || appliedH_ != eng::Screen::height());
-  if (resized || applied_ != (IsLandscape() ? 1 : 0)) Apply();
+  const bool sizeChanged = appliedW_ != eng::Screen::width() || appliedH_ != eng::Screen::height();
+  const bool resized = shortSideShare > 0 && sizeChanged;
+  if (resized || applied_ != (IsLandscape() ? 1 : 0)) {
+    Apply();
+    return;
+  }
+  // A notch that comes or goes (or a resize that changes what it takes) fits the layout anew; otherwise the element
+  // keeps where it is (whatever moved it since).
+  if (!sizeChanged && appliedSafe_ == eng::Screen::safeArea()) return;
+  if (std::fabs(SafeAreaFit() - appliedFit_) > 1e-4f) {
+    Apply();
+    return;
+  }
+  appliedW_ = eng::Screen::width();
+  appliedH_ = eng::Screen::height();
+  appliedSafe_ = eng::Screen::safeArea();
+}
+
+float ResponsivePlacement::SafeAreaFit() const {
+  if (shortSideShare > 0) return 1.0f;
+  auto* rt = gameObject()->GetComponent<eng::RectTransform>();
+  const eng::Canvas* canvas = rt ? rt->canvas() : nullptr;
+  if (!canvas || canvas->scaleFactor() <= 0) return 1.0f;
+  for (const eng::Transform* t = transform()->parent(); t; t = t->parent())
+    if (t->gameObject()->GetComponent<ResponsivePlacement>()) return 1.0f;
+  const float s = canvas->scaleFactor();
+  const bool land = IsLandscape();
+  const float designW = land ? kDesignLongUnits : kDesignShortUnits;
+  const float designH = land ? kDesignShortUnits : kDesignLongUnits;
+  const eng::Rect safe = eng::Screen::safeArea();
+  const float fullW = eng::Screen::width() / s, fullH = eng::Screen::height() / s;
+  const float fitW = safe.width / s / std::min(fullW, designW);
+  const float fitH = safe.height / s / std::min(fullH, designH);
+  return std::clamp(std::min(fitW, fitH), 0.0f, 1.0f);
 }
 
 float ResponsivePlacement::ShortSideScale() const {
@@ -71,10 +103,13 @@ void ResponsivePlacement::Apply() {
   const bool land = IsLandscape();
   const Placement& p = land ? landscape : portrait;
   rt->anchorMin = rt->anchorMax = p.anchor;
-  rt->anchoredPosition = p.position;
-  const float scale = p.scale * ShortSideScale();
+  const float fit = SafeAreaFit();
+  rt->anchoredPosition = p.position * fit;
+  const float scale = p.scale * ShortSideScale() * fit;
   transform()->SetLocalScale(eng::Vec3(scale, scale, 1.0f));
   applied_ = land ? 1 : 0;
   appliedW_ = eng::Screen::width();
   appliedH_ = eng::Screen::height();
+  appliedSafe_ = eng::Screen::safeArea();
+  appliedFit_ = fit;
 }

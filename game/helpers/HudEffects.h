@@ -3,6 +3,7 @@
 /// the hint hands.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/render/Screen.h"
 #include "engine/ui/Text.h"
 
 /// Scales its object up and back down over a short time when restarted (the kill icon's "Bounce" state).
@@ -71,8 +72,17 @@ class ResponsivePlacement : public eng::Component {
   bool IsLandscape() const;
   /// The scale that sizes the element by the short side (1 when not asked for).
   float ShortSideScale() const;
+  /// The share (at most 1) by which the placement's position and scale shrink so the layout, designed for a
+  /// kDesignShortUnits × kDesignLongUnits canvas, fits the part of the screen a notch or rounded corners leave: the
+  /// safe area's size over the smaller of the canvas and the design. 1 without a notch, for an element sized by the
+  /// short side, and under another placed element (which shrinks already).
+  float SafeAreaFit() const;
+  static constexpr float kDesignShortUnits = 720.0f;
+  static constexpr float kDesignLongUnits = 1280.0f;
 
  private:
   int applied_ = -1;  // -1 never, 0 portrait, 1 landscape
   int appliedW_ = 0, appliedH_ = 0;
+  eng::Rect appliedSafe_;
+  float appliedFit_ = 1.0f;
 };

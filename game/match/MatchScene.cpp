@@ -124,6 +124,9 @@ void BuildMatchScene(eng::Scene&) {
   auto* canvas = canvasObj->AddComponent<eng::Canvas>();
   canvas->referenceResolution = eng::Vec2(720, 1280);
   canvas->matchWidthOrHeight = 0.5f;
+  // The canvas spans the whole screen, so backgrounds and dimmers reach under a notch; each screen fits its own
+  // content to the safe area (the match display and the lobby by their safe-area panels).
+  canvas->fitSafeArea = false;
   eng::Transform* canvasT = canvasObj->transform();
 
   eng::GameObject* stateObj = eng::GameObject::Create("GameState");

@@ -29,8 +29,11 @@ VelkAdOverlay* VelkAdOverlay::Open(bool rewarded, float seconds, std::function<v
   canvas->referenceResolution = Vec2(720, 1280);
   canvas->matchWidthOrHeight = 0.5f;
   root->AddComponent<eng::RectTransform>()->Stretch();
-  // The backdrop takes every touch, so nothing under the ad reacts.
-  widgets::AddPanel(widgets::FullRect("Backdrop", root->transform()), Color(0.07f, 0.05f, 0.14f, 0.96f), 0);
+  // The backdrop takes every touch, so nothing under the ad reacts. The canvas keeps to the screen's safe area; the
+  // backdrop reaches past it, under a notch and the rounded corners, like a real full-screen ad.
+  eng::GameObject* backdrop = widgets::FullRect("Backdrop", root->transform());
+  backdrop->GetComponent<eng::RectTransform>()->sizeDelta = Vec2(800, 800);
+  widgets::AddPanel(backdrop, Color(0.07f, 0.05f, 0.14f, 0.96f), 0);
 
   // The card of the simulated ad: what it is, a picture standing in for the video, the time left and its bar.
   eng::GameObject* card = widgets::Rect("Card", root->transform(), Vec2(0.5f), Vec2(0, 0), Vec2(560, 620));

@@ -14,6 +14,7 @@
 #include "game/helpers/BootWidgets.h"
 #include "game/helpers/HudEffects.h"
 #include "game/publishing/VelkWrapper.h"
+#include "game/screens/IphoneCanvasFixer.h"
 #include "game/screens/SkinSelection.h"
 #include "game/screens/UiPalette.h"
 
@@ -186,6 +187,14 @@ GameObject* Banner(GameObject* parent, const std::string& name, const Vec2& anch
   return card;
 }
 
+/// A panel over the whole of `parent` that keeps to the screen's safe area: what must stay clear of a notch and
+/// the rounded corners goes under it, the veils stay full-screen beside it.
+GameObject* SafePanel(GameObject* parent) {
+  GameObject* safe = widgets::FullRect("SafeArea", parent->transform());
+  safe->AddComponent<IphoneCanvasFixer>();
+  return safe;
+}
+
 eng::Button* Control(GameObject* parent, const std::string& name, const std::string& text, const Vec2& pos,
                      const Vec2& size, const Color& color) {
   widgets::LabelledButton b = widgets::AddButton(name, parent->transform(), Vec2(0.5f, 0), pos, size, text, color, 50);
@@ -214,20 +223,21 @@ eng::GameObject* BuildUnlockScreen(eng::Transform* canvas) {
     rt->anchorMax = Vec2(1, to);
     widgets::AddPanel(veil, kRevealVeilColour, 0)->raycastTarget = false;
   }
-  GameObject* banner = Banner(skinPanel, "NewSkinCard", Vec2(0.5f, 1), Vec2(0, -170), Vec2(600, 250), "NEW SKIN!",
+  GameObject* skinSafe = SafePanel(skinPanel);
+  GameObject* banner = Banner(skinSafe, "NewSkinCard", Vec2(0.5f, 1), Vec2(0, -170), Vec2(600, 250), "NEW SKIN!",
                               Color::FromHex(0xff5fa2));
   screen->skinTxt =
       Label(banner, "SkinName", "", 64, Color::FromHex(0xffb020), Vec2(0.5f), Vec2(0, -10), Vec2(560, 80), 0.0f);
   screen->unlockReqTxt = Label(banner, "Requirement", "", 32, kInk, Vec2(0.5f), Vec2(0, -75), Vec2(560, 50), 0.0f);
-  screen->useBtn = Control(skinPanel, "UnlockUse", "USE", Vec2(-150, 150), Vec2(260, 120), Color::FromHex(0x3fcf9f));
+  screen->useBtn = Control(skinSafe, "UnlockUse", "USE", Vec2(-150, 150), Vec2(260, 120), Color::FromHex(0x3fcf9f));
   screen->newSkinPanel = skinPanel;
   skinPanel->SetActive(false);
 
   // New rank: a card in the middle with the emblem and the title.
   GameObject* rankPanel = widgets::FullRect("NewRankPanel", root->transform());
   widgets::AddPanel(widgets::FullRect("Veil", rankPanel->transform()), Color(0.06f, 0.04f, 0.16f, 0.6f), 0);
-  GameObject* rankCard =
-      Banner(rankPanel, "NewRankCard", Vec2(0.5f), Vec2(0, 40), Vec2(560, 520), "NEW RANK!", Color::FromHex(0x8a5cff));
+  GameObject* rankCard = Banner(SafePanel(rankPanel), "NewRankCard", Vec2(0.5f), Vec2(0, 40), Vec2(560, 520),
+                                "NEW RANK!", Color::FromHex(0x8a5cff));
   GameObject* emblem = widgets::Rect("RankImage", rankCard->transform(), Vec2(0.5f), Vec2(0, 10), Vec2(240, 240));
   auto* img = emblem->AddComponent<eng::Image>();
   img->raycastTarget = false;
@@ -238,7 +248,7 @@ eng::GameObject* BuildUnlockScreen(eng::Transform* canvas) {
 
   // Continue serves both panels: it sits over them, at the bottom right of the skin panel's controls.
   screen->continueBtn =
-      Control(root, "UnlockContinue", "CONTINUE", Vec2(150, 150), Vec2(300, 120), Color::FromHex(0x4f7cff));
+      Control(SafePanel(root), "UnlockContinue", "CONTINUE", Vec2(150, 150), Vec2(300, 120), Color::FromHex(0x4f7cff));
   root->SetActive(false);
   return root;
 }

@@ -53,7 +53,8 @@ class MatchViewTest : public core_test::CoreTest {
     InstallHooks();
     canvasObj = eng::GameObject::Create("MatchCanvas");
     canvasObj->AddComponent<eng::RectTransform>();
-    canvasObj->AddComponent<eng::Canvas>();
+    // As in the game scene: the canvas spans the whole screen and the view fits itself to the safe area.
+    canvasObj->AddComponent<eng::Canvas>()->fitSafeArea = false;
     joystick = eng::GameObject::Create("JoyStick", canvasObj->transform());
     joystick->SetActive(false);
     viewObj = BuildMatchView(canvasObj->transform());
