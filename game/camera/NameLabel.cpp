@@ -40,6 +40,7 @@ void NameLabel::Bind(eng::TextMesh* text, eng::SpriteRenderer* flagRenderer) {
   source.Reset(text);
   flag.Reset(flagRenderer);
   if (text) text->SetEnabled(false);
+  if (flagRenderer) flagRenderer->SetEnabled(isActiveAndEnabled());
 }
 
 std::string NameLabel::DisplayedText() const {
@@ -140,6 +141,16 @@ void NameLabel::UpdateFades(eng::Camera* cam) {
     }
     l->fade_ = a;
   }
+}
+
+void NameLabel::OnEnable() {
+  eng::Renderer::OnEnable();
+  if (eng::SpriteRenderer* f = flag.get()) f->SetEnabled(true);
+}
+
+void NameLabel::OnDisable() {
+  eng::Renderer::OnDisable();
+  if (eng::SpriteRenderer* f = flag.get()) f->SetEnabled(false);
 }
 
 void NameLabel::PlaceFlag(const eng::Vec3& right) {

@@ -57,6 +57,9 @@ class NameLabel : public eng::Renderer {
 
   void LateUpdate() override;
   void Draw(const eng::DrawContext& ctx) override;
+  /// The inline flag shows and hides with the label (a flag with no name beside it floats over the character).
+  void OnEnable() override;
+  void OnDisable() override;
 
   /// Recomputes the fades of every active label for `cam`: the distance fade, and a nearer label whose screen
   /// box overlaps makes the farther one faint.

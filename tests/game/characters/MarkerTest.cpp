@@ -38,3 +38,37 @@ TEST_P(MarkerTest, TheArrowKeepsItsWorldSizeAndStaysOverTheHeadOfAGrowingCharact
 INSTANTIATE_TEST_SUITE_P(Sizes, MarkerTest, ::testing::Values(1.0f, 1.5f, 2.2f, 2.6f));
 
 }  // namespace
+
+namespace {
+
+// The flag sits inline before a name: the local player's beside "YOU" in the countdown, a bot's beside its name.
+// Without its label it would float alone over the character, so it shows and hides with the label.
+class FlagTest : public char_test::CharacterTest {};
+
+TEST_F(FlagTest, ShowsOnlyWithTheLabelItSitsBeside) {
+  for (bool bot : {false, true}) {
+    SCOPED_TRACE(bot ? "bot" : "player");
+    PlayerState* p = Spawn(bot, eng::Vec3(bot ? 3.0f : -3.0f, 0, 0));
+    ASSERT_NE(p, nullptr);
+    p->StartGame();
+    p->playerArrow->SetActive(true);
+    eng::GameObject* label = nullptr;
+    for (eng::Transform* c : p->transform()->children())
+      if (c->gameObject()->name() == (bot ? "Name" : "YouLabel")) label = c->gameObject();
+    ASSERT_NE(label, nullptr);
+    eng::SpriteRenderer* flag = p->playerFlag.get();
+    ASSERT_NE(flag, nullptr);
+    const auto shown = [&] { return flag->enabled() && flag->gameObject()->activeInHierarchy(); };
+    label->SetActive(true);
+    Frames(1);
+    EXPECT_TRUE(shown()) << "beside its label";
+    label->SetActive(false);
+    Frames(1);
+    EXPECT_FALSE(shown()) << "alone over the character";
+    label->SetActive(true);
+    Frames(1);
+    EXPECT_TRUE(shown()) << "back with its label";
+  }
+}
+
+}  // namespace
