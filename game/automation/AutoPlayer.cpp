@@ -358,10 +358,13 @@ std::optional<eng::Vec2> AutoPlayer::FindAnchor() const {
   OnscreenJoyStick* js = Joystick();
   // A fixed joystick is steered from its own centre; a movable one jumps to wherever the finger lands.
   if (js && !js->movable && js->rectTrans) return js->rectTrans->worldRect().center();
-  const eng::Vec2 spots[] = {{0.5f, 0.3f}, {0.5f, 0.2f}, {0.35f, 0.3f}, {0.65f, 0.3f}, {0.5f, 0.45f}};
+  // A thumb on a tall screen lands below the middle; on a wide one, in the lower left, clear of the character.
+  const eng::Vec2 tall[] = {{0.5f, 0.3f}, {0.5f, 0.2f}, {0.35f, 0.3f}, {0.65f, 0.3f}, {0.5f, 0.45f}};
+  const eng::Vec2 wide[] = {{0.2f, 0.3f}, {0.2f, 0.2f}, {0.3f, 0.3f}, {0.8f, 0.3f}, {0.5f, 0.3f}};
+  const bool landscape = screen.x > screen.y;
   const eng::EventSystem* events = eng::EventSystem::current();
   const eng::Transform* jsRoot = js ? js->transform() : nullptr;
-  for (const eng::Vec2& s : spots) {
+  for (const eng::Vec2& s : landscape ? wide : tall) {
     const eng::Vec2 p = s * screen;
     const eng::GameObject* top = events ? events->RaycastTop(p) : nullptr;
     // The joystick's own touch surface may cover the screen; any other widget there would take the touch.
