@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Transform.h"
+#include "game/screens/TextFit.h"
 
 eng::Image* ArenaGameEnd::TitleBand() const {
   eng::Text* title = panelTitle.get();
@@ -16,11 +17,5 @@ void ArenaGameEnd::SetOutcome(bool won) {
 }
 
 void ArenaGameEnd::FitName(eng::Text& name, const std::string& text) {
-  name.text = text;
-  name.wrap = false;
-  name.fontSize = kPodiumNameFontSize;
-  // The text's width grows with its size, so one scale brings it inside the spot (a little margin each side).
-  const float room = name.rectTransform()->rect().width - 8.0f;
-  const float needed = name.preferredWidth();
-  if (needed > room && needed > 0.0f && room > 0.0f) name.fontSize = kPodiumNameFontSize * room / needed;
+  FitOnOneLine(name, text, kPodiumNameFontSize);
 }

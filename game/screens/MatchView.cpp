@@ -22,6 +22,7 @@
 #include "game/core/GameLogic.h"
 #include "game/core/MatchServices.h"
 #include "game/publishing/VelkWrapper.h"
+#include "game/screens/TextFit.h"
 #include "game/stages/OnBoardingController.h"
 #include "game/stages/StageController.h"
 
@@ -406,7 +407,7 @@ void MatchView::ContinueToFailLeaderboard() {
     FitLoseCard(killer != nullptr);
     if (killer) {
       if (killerTxt) {
-        killerTxt->text = s.playerName(killer);
+        FitOnOneLine(*killerTxt, s.playerName(killer), kKillerNameFontSize);
         if (eng::Transform* row = killerTxt->transform()->parent()) row->gameObject()->SetActive(true);
       }
       if (eng::Image* flag = losePanel.killerPlayerFlag.get()) flag->sprite = s.playerFlag(killer);

@@ -35,6 +35,9 @@ struct GameWinPanel {
   std::vector<eng::Ref<eng::GameObject>> podiumSpots;
 };
 
+/// Size of the killer's name on the lose panel; a longer name shrinks to stay on one line.
+inline constexpr float kKillerNameFontSize = 54.0f;
+
 /// Regular-mode lose panel: the killer's name and flag (their row is hidden when nobody hit the player).
 struct GameLosePanel {
   eng::Ref<eng::GameObject> panel;

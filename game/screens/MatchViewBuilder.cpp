@@ -480,7 +480,7 @@ eng::GameObject* BuildMatchView(eng::Transform* canvas) {
   GameObject* flag = Ui("KillerFlag", row->transform(), Vec2(0.5f), Vec2(-200, -25), Vec2(84, 56));
   view->losePanel.killerPlayerFlag = Picture(flag, eng::textures::RoundedRect(32, 24, 4), Color(1, 1, 1));
   GameObject* killerName = Ui("KillerName", row->transform(), Vec2(0.5f), Vec2(40, -25), Vec2(380, 70));
-  view->losePanel.killerPlayer = Label(killerName, "", 54, kPink, 3);
+  view->losePanel.killerPlayer = Label(killerName, "", kKillerNameFontSize, kPink, 3);
   lose->SetActive(false);
 
   // Tutorial complete.

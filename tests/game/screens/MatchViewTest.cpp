@@ -300,6 +300,29 @@ TEST_F(MatchViewTest, LossShowsTheKillerAfterOneSecond) {
   EXPECT_EQ(RateUsData::WinCounter(), 0) << "a loss does not count for the rating";
 }
 
+// A bot's full name ("Churro#1543") wrapped onto a second line over "knocked off by"; every name stays on one line
+// inside its element, at full size when it fits.
+TEST_F(MatchViewTest, TheKillersNameStaysOnOneLineInsideItsRow) {
+  if (!eng::Font::Default()->valid()) GTEST_SKIP() << "no default font";
+  for (const char* name : {"Bo", "Churro#1543", "Marshmallow#6991", "Supercalifragilistic#99999"}) {
+    SCOPED_TRACE(name);
+    FakeCharacter bot{name};
+    local.attacker = &bot;
+    view->GameOver(false);
+    engine.RunFrames(25, kDt);
+    eng::Text* t = view->losePanel.killerPlayer.get();
+    ASSERT_TRUE(Shown(t));
+    EXPECT_EQ(t->text, name);
+    EXPECT_FALSE(t->wrap);
+    EXPECT_LE(t->preferredWidth(), t->rectTransform()->rect().width) << "wider than its element";
+    EXPECT_LE(t->fontSize, kKillerNameFontSize);
+    if (std::string(name) == "Bo") {
+      EXPECT_EQ(t->fontSize, kKillerNameFontSize) << "a short name keeps its size";
+    }
+    EXPECT_GT(t->fontSize, kKillerNameFontSize * 0.4f) << "still readable";
+  }
+}
+
 TEST_F(MatchViewTest, LossWithoutAnAttackerHidesTheKillerRow) {
   local.attacker = nullptr;
   view->GameOver(false);
