@@ -82,12 +82,15 @@ shot arena_play_wide $L 7 start+14 -- --arena
 # after the end.
 shot win $P 1 end+1.6 -- --level 2 --start
 shot win_wide $L 1 end+1.6 -- --level 2 --start
-shot loss_killer $P 4 end+1.6 -- --level 3 --start
-shot loss_no_killer $P 7 end+1.6 -- --level 3 --start
-shot loss_no_killer_wide $L 7 end+1.6 -- --level 3 --start
+# Losses decline the revive offer (the autoplay takes it otherwise and mostly wins); seeds picked from trace runs:
+# pushed into a trap by a bot, or drowned with nobody to blame.
+shot loss_killer $P 5 end+1.6 -- --level 1 --start --autoplay-decline-revive
+shot loss_killer_wide $L 4 end+1.6 -- --level 1 --start --autoplay-decline-revive
+shot loss_no_killer $P 11 end+1.6 -- --level 3 --start --autoplay-decline-revive
+shot loss_no_killer_wide $L 3 end+1.6 -- --level 3 --start --autoplay-decline-revive
 # The placement list, 3 s after the end (it shows at 2 s; the autoplay reads it before pressing continue).
 shot placements_win $P 1 end+3 -- --level 2 --start
-shot placements_loss_wide $L 7 end+3 -- --level 3 --start
+shot placements_loss_wide $L 3 end+3 -- --level 3 --start --autoplay-decline-revive
 
 if ! command -v montage >/dev/null 2>&1; then
   echo "installing ImageMagick for the contact sheet (apt-get install imagemagick)"
