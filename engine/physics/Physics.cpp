@@ -49,10 +49,12 @@ PhysicsWorld* QueryWorld() {
 
 struct RayCollector : btCollisionWorld::RayResultCallback {
   RayCollector(PhysicsWorld& w, const btVector3& from, const btVector3& to, uint32_t mask, QueryTriggerInteraction q,
-               bool all)
-      : world(w), from(from), to(to), mask(mask), triggers(q), all(all) {}
+               bool all, const QueryFilter* filter = nullptr)
+      : world(w), from(from), to(to), mask(mask), triggers(q), all(all), filter(filter) {}
   // Layers and triggers are judged per collider in addSingleResult: a body's proxy carries only its own layer.
-  bool needsCollision(btBroadphaseProxy*) const override { return true; }
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return !filter || !world.Excludes(static_cast<const btCollisionObject*>(proxy->m_clientObject), *filter);
+  }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
     int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     // Compound children report their index; triangle meshes report a triangle, which Resolve ignores.
@@ -79,6 +81,7 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
   uint32_t mask;
   QueryTriggerInteraction triggers;
   bool all;
+  const QueryFilter* filter;
   std::optional<RaycastHit> best;
   std::vector<RaycastHit> hits;
 };
@@ -137,12 +140,19 @@ std::optional<RaycastHit> Physics::Raycast(const Vec3& origin, const Vec3& direc
 
 std::vector<RaycastHit> Physics::RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
                                             uint32_t layerMask, QueryTriggerInteraction triggers) {
+  return RaycastAll(origin, direction, maxDistance, layerMask, triggers, QueryFilter{});
+}
+
+std::vector<RaycastHit> Physics::RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
+                                            uint32_t layerMask, QueryTriggerInteraction triggers,
+                                            const QueryFilter& filter) {
   Vec3 dir;
   if (!Prepare("RaycastAll", origin, direction, maxDistance, dir)) return {};
   PhysicsWorld* w = QueryWorld();
   if (!w) return {};
   btVector3 from = ToBt(origin), to = ToBt(origin + dir * maxDistance);
-  RayCollector cb(*w, from, to, layerMask, triggers, true);
+  const bool narrowed = filter.triggersOnly || filter.skip;
+  RayCollector cb(*w, from, to, layerMask, triggers, true, narrowed ? &filter : nullptr);
   w->bullet()->rayTest(from, to, cb);
   std::sort(cb.hits.begin(), cb.hits.end(), [](auto& a, auto& b) { return a.distance < b.distance; });
   return cb.hits;
@@ -173,6 +183,11 @@ std::optional<RaycastHit> Physics::BoxCast(const Vec3& center, const Vec3& halfE
 
 std::vector<Collider*> Physics::OverlapSphere(const Vec3& position, float radius, uint32_t layerMask,
                                               QueryTriggerInteraction triggers) {
+  return OverlapSphere(position, radius, layerMask, triggers, QueryFilter{});
+}
+
+std::vector<Collider*> Physics::OverlapSphere(const Vec3& position, float radius, uint32_t layerMask,
+                                              QueryTriggerInteraction triggers, const QueryFilter& filter) {
   if (!IsFinite(position) || !(radius >= 0) || !std::isfinite(radius)) {
     log::Warn("physics: OverlapSphere with radius {} finds nothing", radius);
     return {};
@@ -188,8 +203,11 @@ std::vector<Collider*> Physics::OverlapSphere(const Vec3& position, float radius
     uint32_t mask;
     QueryTriggerInteraction q;
     const btCollisionObject* probe;
+    const QueryFilter* filter;
     std::vector<Collider*> found;
-    bool needsCollision(btBroadphaseProxy*) const override { return true; }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      return !filter || !world->Excludes(static_cast<const btCollisionObject*>(proxy->m_clientObject), *filter);
+    }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int indexA,
                              const btCollisionObjectWrapper* b, int, int indexB) override {
       if (cp.getDistance() > 0) return 0;
@@ -206,6 +224,7 @@ std::vector<Collider*> Physics::OverlapSphere(const Vec3& position, float radius
   cb.mask = layerMask;
   cb.q = triggers;
   cb.probe = &probe;
+  cb.filter = filter.triggersOnly || filter.skip ? &filter : nullptr;
   w->bullet()->contactTest(&probe, cb);
   return cb.found;
 }

@@ -176,9 +176,12 @@ float AutoPlayer::SceneDanger(const eng::Vec3& p, DangerLookups* lookups) {
   };
   auto hazard = [lookups](const eng::Collider& c) { return lookups ? lookups->Hazard(c) : IsHazard(c); };
   const eng::Vec3 origin = p + eng::Vec3(0, 2.5f, 0);
+  // Characters are never ground nor a hazard here: the physics leaves their bodies out before its exact tests.
+  eng::QueryFilter notCharacters;
+  notCharacters.skip = characterPart;
   float ground = 1.0f;  // nothing below: the void
-  for (const eng::RaycastHit& h :
-       eng::Physics::RaycastAll(origin, eng::Vec3(0, -1, 0), 12.0f, eng::layers::kEverything)) {
+  for (const eng::RaycastHit& h : eng::Physics::RaycastAll(origin, eng::Vec3(0, -1, 0), 12.0f, eng::layers::kEverything,
+                                                           eng::QueryTriggerInteraction::Collide, notCharacters)) {
     if (!h.collider || characterPart(h.gameObject())) continue;
     if (h.collider->isTrigger()) {
       if (hazard(*h.collider)) return 1.0f;  // a liquid, kill zone or trap before any ground
@@ -200,7 +203,10 @@ float AutoPlayer::SceneDanger(const eng::Vec3& p, DangerLookups* lookups) {
     if (under->area == eng::navarea::kRisky) ground = std::max(ground, 0.5f);
   }
   // Fire, blades, lasers and the like at body height.
-  for (eng::Collider* c : eng::Physics::OverlapSphere(p + eng::Vec3(0, 0.9f, 0), 0.6f))
+  eng::QueryFilter hazardTriggers = notCharacters;
+  hazardTriggers.triggersOnly = true;
+  for (eng::Collider* c : eng::Physics::OverlapSphere(p + eng::Vec3(0, 0.9f, 0), 0.6f, eng::layers::kEverything,
+                                                      eng::QueryTriggerInteraction::Collide, hazardTriggers))
     if (c && c->isTrigger() && c->enabled() && !characterPart(c->gameObject()) && hazard(*c)) return 1.0f;
   return ground;
 }
