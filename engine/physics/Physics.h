@@ -75,6 +75,12 @@ struct Physics {
   static std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
                                             uint32_t layerMask, QueryTriggerInteraction triggers,
                                             const QueryFilter& filter);
+  /// The hits of RaycastAll over the objects `filter` lets through, handed to `visit` nearest first until it
+  /// returns false; an object whose bounds the ray enters only beyond the last hit handed out is never tested
+  /// exactly. Hits at the same distance come in the order RaycastAll gives them for a short list.
+  static void RaycastEach(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,
+                          QueryTriggerInteraction triggers, const QueryFilter& filter,
+                          const std::function<bool(const RaycastHit&)>& visit);
   static std::optional<RaycastHit> SphereCast(const Vec3& origin, float radius, const Vec3& direction,
                                               float maxDistance = 1e6f, uint32_t layerMask = layers::kDefaultRaycast,
                                               QueryTriggerInteraction triggers = QueryTriggerInteraction::Collide);

@@ -180,12 +180,14 @@ float AutoPlayer::SceneDanger(const eng::Vec3& p, DangerLookups* lookups) {
   eng::QueryFilter notCharacters;
   notCharacters.skip = characterPart;
   float ground = 1.0f;  // nothing below: the void
-  for (const eng::RaycastHit& h : eng::Physics::RaycastAll(origin, eng::Vec3(0, -1, 0), 12.0f, eng::layers::kEverything,
-                                                           eng::QueryTriggerInteraction::Collide, notCharacters)) {
-    if (!h.collider || characterPart(h.gameObject())) continue;
+  bool harmed = false;
+  // Nearest first, up to the first ground: what lies beneath it is never tested.
+  auto look = [&](const eng::RaycastHit& h) {
+    if (!h.collider || characterPart(h.gameObject())) return true;
     if (h.collider->isTrigger()) {
-      if (hazard(*h.collider)) return 1.0f;  // a liquid, kill zone or trap before any ground
-      continue;                              // a detector that harms nobody
+      // A liquid, kill zone or trap before any ground; else a detector that harms nobody.
+      harmed = hazard(*h.collider);
+      return !harmed;
     }
     if (h.point.y < p.y - 2.5f)
       ground = 1.0f;  // ground far below: over the edge
@@ -193,8 +195,11 @@ float AutoPlayer::SceneDanger(const eng::Vec3& p, DangerLookups* lookups) {
       ground = 0.5f;  // an obstacle in the way
     else
       ground = 0.0f;
-    break;
-  }
+    return false;
+  };
+  eng::Physics::RaycastEach(origin, eng::Vec3(0, -1, 0), 12.0f, eng::layers::kEverything,
+                            eng::QueryTriggerInteraction::Collide, notCharacters, look);
+  if (harmed) return 1.0f;
   if (ground >= 1.0f) return ground;
   // The floor a trap sweeps, presses or burns (marked for the bots' navigation as well), even while the trap rests:
   // a person sees the knife lift or the jet nozzle and keeps out of its reach.

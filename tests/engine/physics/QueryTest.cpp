@@ -180,6 +180,66 @@ TEST_F(Corridor, QueryFilterLeavesWholeObjectsOutBeforeTheExactTest) {
             (std::vector<std::string>{"trigger"}));
 }
 
+TEST_F(Corridor, RaycastEachHandsOutRaycastAllsHitsNearestFirstAndStopsWhenAsked) {
+  // Ties: a second trigger and a second wall whose faces meet the ray where the stage wall's does, and a body
+  // sphere beside the ball.
+  Box("twin trigger", {5, 0, 0}, {1, 2, 2}, true);
+  Box("twin wall", {5, 0, 0}, {1, 3, 3});
+  Ball("ball 2", {11, 0, 0}, 0.5f, true);
+  w.Step();
+  struct Case {
+    const char* what;
+    uint32_t mask;
+    QueryTriggerInteraction q;
+    bool triggersOnly;
+    const char* skipped;
+  };
+  const Case cases[] = {
+      {"everything", layers::kEverything, QueryTriggerInteraction::Collide, false, nullptr},
+      {"no triggers", layers::kEverything, QueryTriggerInteraction::Ignore, false, nullptr},
+      {"triggers only", layers::kEverything, QueryTriggerInteraction::Collide, true, nullptr},
+      {"not the stage layer", ~layers::Bit(layer::kStage), QueryTriggerInteraction::Collide, false, nullptr},
+      {"one wall left out", layers::kEverything, QueryTriggerInteraction::Collide, false, "twin wall"},
+  };
+  for (const Case& c : cases) {
+    QueryFilter f;
+    f.triggersOnly = c.triggersOnly;
+    if (c.skipped) f.skip = [name = std::string(c.skipped)](const GameObject* g) { return g->name() == name; };
+    for (const Vec3& origin : {Vec3(0, 0, 0), Vec3(0, 0.3f, 0.2f), Vec3(20, 0, 0)}) {
+      const Vec3 dir = origin.x > 10 ? Vec3(-1, 0, 0) : Vec3(1, 0, 0);
+      const auto all = Physics::RaycastAll(origin, dir, 100, c.mask, c.q, f);
+      std::vector<RaycastHit> each;
+      Physics::RaycastEach(origin, dir, 100, c.mask, c.q, f, [&](const RaycastHit& h) {
+        each.push_back(h);
+        return true;
+      });
+      ASSERT_EQ(each.size(), all.size()) << c.what;
+      for (size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(each[i].collider, all[i].collider) << c.what << " hit " << i;
+        EXPECT_EQ(each[i].distance, all[i].distance) << c.what << " hit " << i;
+        EXPECT_EQ(each[i].point, all[i].point) << c.what << " hit " << i;
+        EXPECT_EQ(each[i].normal, all[i].normal) << c.what << " hit " << i;
+      }
+      // Stopping after k hits hands out exactly the first k.
+      for (size_t k = 1; k <= all.size(); ++k) {
+        std::vector<Collider*> seen;
+        Physics::RaycastEach(origin, dir, 100, c.mask, c.q, f, [&](const RaycastHit& h) {
+          seen.push_back(h.collider);
+          return seen.size() < k;
+        });
+        ASSERT_EQ(seen.size(), k) << c.what;
+        EXPECT_EQ(seen.back(), all[k - 1].collider) << c.what;
+      }
+    }
+  }
+  EXPECT_GE(Physics::RaycastAll({0, 0, 0}, {1, 0, 0}, 100, layers::kEverything).size(), 7u);
+  // Bad input finds nothing, as RaycastAll's does.
+  int calls = 0;
+  Physics::RaycastEach({0, 0, 0}, {0, 0, 0}, 10, layers::kEverything, QueryTriggerInteraction::Collide, {},
+                       [&](const RaycastHit&) { return ++calls > 0; });
+  EXPECT_EQ(calls, 0);
+}
+
 TEST_F(Corridor, BadQueriesFindNothing) {
   EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {1, 0, 0}, -1.0f));
   EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 0}, 10.0f));
