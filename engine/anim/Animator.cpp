@@ -33,6 +33,7 @@ void Animator::SetRuntimeAnimatorController(std::shared_ptr<AnimatorController> 
   controller_ = std::move(c);
   params_.clear();
   resolved_ = ResolvedTransitions{};
+  clipSlots_.clear();
   current_ = next_ = Playing{};
   inTransition_ = false;
   posed_.clear();
@@ -108,17 +109,35 @@ bool Animator::IsTriggerSet(const std::string& name) const {
   return p && p->type == AnimatorParameter::Trigger && p->b;
 }
 
-float Animator::StateLength(const AnimatorState& s) const {
+const AnimClip* Animator::ClipNamed(const std::string& name) const {
   const AnimClipLibrary& lib = controller_->clips();
+  if (lib.uid() != clipLibrary_ || lib.version() != clipVersion_) {
+    clipSlots_.clear();
+    clipLibrary_ = lib.uid();
+    clipVersion_ = lib.version();
+  }
+  for (ClipSlot& slot : clipSlots_)
+    if (slot.key == &name) {
+      if (slot.name != name) {
+        slot.name = name;
+        slot.clip = lib.Find(name);
+      }
+      return slot.clip;
+    }
+  clipSlots_.push_back({&name, name, lib.Find(name)});
+  return clipSlots_.back().clip;
+}
+
+float Animator::StateLength(const AnimatorState& s) const {
   if (s.blend.empty()) {
-    const AnimClip* c = lib.Find(s.clip);
+    const AnimClip* c = ClipNamed(s.clip);
     return c ? c->length : 1.0f;
   }
   // A blend lasts as long as its two active clips, weighted.
   float x = AnimParams(&params_).Float(s.blendParameter);
   const auto& b = s.blend;
   auto len = [&](size_t i) {
-    const AnimClip* c = lib.Find(b[i].clip);
+    const AnimClip* c = ClipNamed(b[i].clip);
     return c ? c->length : 1.0f;
   };
   if (x <= b.front().threshold) return len(0);
@@ -340,10 +359,9 @@ void Animator::Advance(float dt) {
 }
 
 void Animator::Sample(const Playing& p, AnimPose& pose) const {
-  const AnimClipLibrary& lib = controller_->clips();
   AnimParams params(&params_);
   auto run = [&](const std::string& clipName, AnimPose& into) {
-    const AnimClip* c = lib.Find(clipName);
+    const AnimClip* c = ClipNamed(clipName);
     if (!c || !c->fn) return;
     float len = c->length;
     // Clip time follows the state's normalised time, so blended clips of different lengths stay in step.

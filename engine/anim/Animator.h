@@ -107,6 +107,17 @@ class Animator : public Component {
   };
   const ResolvedTransitions& Resolved() const;
   mutable ResolvedTransitions resolved_;
+
+  /// The controller's library clip of a state's (or blend child's) clip name, remembered per name string: an
+  /// entry holds while the string still reads the same and the library is the same one at the same version.
+  const AnimClip* ClipNamed(const std::string& name) const;
+  struct ClipSlot {
+    const std::string* key;
+    std::string name;
+    const AnimClip* clip;
+  };
+  mutable std::vector<ClipSlot> clipSlots_;
+  mutable uint64_t clipLibrary_ = 0, clipVersion_ = 0;
 };
 
 }  // namespace eng

@@ -164,6 +164,25 @@ TEST_F(AnimatorTest, TransitionsFollowAControllerChangedOrSwappedAfterTheyFirstR
   EXPECT_TRUE(anim->GetCurrentAnimatorStateInfo().IsName("Run"));
 }
 
+TEST_F(AnimatorTest, ClipsFoundOnceFollowTheirLibraryWhenAClipIsReplacedOrTheLibrarySwapped) {
+  auto lib = Clips();
+  anim->SetRuntimeAnimatorController(AnimatorController::FromJson(Description(), lib));
+  Run(0.2f);
+  EXPECT_FLOAT_EQ(anim->GetCurrentAnimatorStateInfo().length, 1.0f);
+  // The same library, the clip registered again longer: the state lasts as long as the new clip.
+  lib->Register("Lift", 4.0f, [](AnimPose& p, float t, const AnimParams&) { p.Translate("Arm", {0, 2 * t, 0}); });
+  EXPECT_FLOAT_EQ(anim->GetCurrentAnimatorStateInfo().length, 4.0f);
+  anim->Advance(0.05f);
+  EXPECT_NEAR(arm->localPosition().y, 2 * 0.25f, 1e-4f);  // the new clip, 0.25 s into the state
+  // Another library with a clip of the same name.
+  auto other = Clips();
+  other->Register("Lift", 3.0f, [](AnimPose& p, float t, const AnimParams&) { p.Translate("Arm", {0, -t, 0}); });
+  anim->SetRuntimeAnimatorController(AnimatorController::FromJson(Description(), other));
+  EXPECT_FLOAT_EQ(anim->GetCurrentAnimatorStateInfo().length, 3.0f);
+  anim->Advance(0.3f);
+  EXPECT_NEAR(arm->localPosition().y, -0.3f, 1e-4f);
+}
+
 TEST_F(AnimatorTest, ADisabledAnimatorDoesNotAdvanceInTheFrameLoop) {
   anim->SetEnabled(false);
   for (int i = 0; i < 10; ++i) engine.Frame(0.05f);
