@@ -5,7 +5,9 @@
 // `match_bench --soak N` instead plays N autoplayed matches in a row through the real screens (lobby, match,
 // results) and compares the resident memory at the end with the one after the first match.
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,11 +127,103 @@ void BM_FastForward(benchmark::State& state) {
 }
 BENCHMARK(BM_FastForward)->Arg(10)->Arg(30)->Iterations(kFastForwardFrames)->Unit(benchmark::kMicrosecond);
 
+/// Processor time of this thread, in seconds.
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
+/// Times what the engine's systems do between two orders in one frame phase: a system just before them starts
+/// the clock and one just after stops it. Does nothing else, so the frames it watches play as without it.
+class SystemClock {
+ public:
+  enum Phase { kBeginFrame, kFixedStep };
+  SystemClock(eng::Engine& engine, Phase phase, int firstOrder, int lastOrder)
+      : engine_(engine), start_(*this, phase, firstOrder - 1, true), stop_(*this, phase, lastOrder + 1, false) {
+    engine.AddSystem(&start_);
+    engine.AddSystem(&stop_);
+  }
+  ~SystemClock() {
+    engine_.RemoveSystem(&start_);
+    engine_.RemoveSystem(&stop_);
+  }
+  SystemClock(const SystemClock&) = delete;
+  SystemClock& operator=(const SystemClock&) = delete;
+  double seconds() const { return total_; }
+
+ private:
+  struct Edge : eng::EngineSystem {
+    Edge(SystemClock& clock, Phase phase, int order, bool start)
+        : clock(clock), phase(phase), at(order), start(start) {}
+    void BeginFrame() override {
+      if (phase == kBeginFrame) Tick();
+    }
+    void FixedStep(float) override {
+      if (phase == kFixedStep) Tick();
+    }
+    int order() const override { return at; }
+    void Tick() {
+      if (start)
+        clock.began_ = ThreadSeconds();
+      else
+        clock.total_ += ThreadSeconds() - clock.began_;
+    }
+    SystemClock& clock;
+    Phase phase;
+    int at;
+    bool start;
+  };
+  eng::Engine& engine_;
+  Edge start_, stop_;
+  double began_ = 0, total_ = 0;
+};
+
+/// Times Bullet's own simulation ticks (from its pre-tick to its post-tick callback) while it is installed.
+class BulletTickClock {
+ public:
+  explicit BulletTickClock(btDynamicsWorld* world) : world_(world) {
+    world_->setInternalTickCallback(&Began, this, true);
+    world_->setInternalTickCallback(&Ended, this, false);
+  }
+  ~BulletTickClock() {
+    world_->setInternalTickCallback(nullptr, nullptr, true);
+    world_->setInternalTickCallback(nullptr, nullptr, false);
+  }
+  BulletTickClock(const BulletTickClock&) = delete;
+  BulletTickClock& operator=(const BulletTickClock&) = delete;
+  double seconds() const { return total_; }
+
+ private:
+  static void Began(btDynamicsWorld* w, btScalar) {
+    static_cast<BulletTickClock*>(w->getWorldUserInfo())->began_ = ThreadSeconds();
+  }
+  static void Ended(btDynamicsWorld* w, btScalar) {
+    auto* self = static_cast<BulletTickClock*>(w->getWorldUserInfo());
+    self->total_ += ThreadSeconds() - self->began_;
+  }
+  btDynamicsWorld* world_;
+  double began_ = 0, total_ = 0;
+};
+
+// Parts of the 30-character frames, measured inside the same frames: the physics world's fixed steps (order
+// -100), Bullet's own ticks within them, and the autoplay driver's decisions (order -150).
+double gFramePhysicsSeconds = 0, gFrameBulletSeconds = 0, gFrameAutoplaySeconds = 0;
+
 void BM_Frame30(benchmark::State& state) {
   MatchRig rig(30);
   rig.engine().RunFrames(120, kDt);
+  SystemClock physics(rig.engine(), SystemClock::kFixedStep, -100, -100);
+  SystemClock autoplay(rig.engine(), SystemClock::kBeginFrame, -150, -150);
+  eng::PhysicsWorld* world = eng::PhysicsWorld::Find();
+  std::optional<BulletTickClock> bullet;
+  if (world) bullet.emplace(world->bullet());
   for (auto _ : state) rig.engine().Frame(kDt);
   state.counters["remaining"] = GameLogic::remainingPlayer;
+  const double frames = static_cast<double>(state.iterations());
+  gFramePhysicsSeconds = physics.seconds() / frames;
+  gFrameAutoplaySeconds = autoplay.seconds() / frames;
+  gFrameBulletSeconds = bullet ? bullet->seconds() / frames : 0;
 }
 BENCHMARK(BM_Frame30)->Iterations(kFrameSamples)->Unit(benchmark::kMicrosecond);
 
@@ -528,6 +623,25 @@ int main(int argc, char** argv) {
   if (ff30 > 0) std::printf("INFO fastforward_30 %.1f game seconds per wall second\n", kDt / ff30);
   // A frame of 1/60 s holds kDt / kFixedDt fixed steps on average.
   if (frame > 0 && step > 0) std::printf("GOAL frame_vs_physics %.2f <= 1.3\n", frame / (step * kDt / kFixedDt));
+  // The same frames taken apart: the whole frame over the physics world's own steps inside it (bodies driven by
+  // the match), and the shares of the physics and of the autoplay driver (a test harness steering the local
+  // player, not part of the game's own frame).
+  if (frame > 0 && gFramePhysicsSeconds > 0 && gFrameBulletSeconds > 0) {
+    std::printf("INFO frame_vs_bullet_in_frame %.2f (Bullet's own ticks inside the same frames: %.0f us a frame)\n",
+                frame / gFrameBulletSeconds, gFrameBulletSeconds * 1e6);
+    std::printf(
+        "INFO physics_system_vs_bullet_in_frame %.2f (the engine's physics steps, %.0f us a frame, over "
+        "Bullet's ticks in them)\n",
+        gFramePhysicsSeconds / gFrameBulletSeconds, gFramePhysicsSeconds * 1e6);
+    if (step > 0)
+      std::printf(
+          "INFO bullet_in_frame_vs_bare_step %.2f (the match's driven bodies against the same bodies "
+          "stepped alone)\n",
+          gFrameBulletSeconds / (step * kDt / kFixedDt));
+    std::printf("INFO frame_30_shares physics %.2f, autoplay driver %.2f, everything else %.2f\n",
+                gFramePhysicsSeconds / frame, gFrameAutoplaySeconds / frame,
+                1.0 - (gFramePhysicsSeconds + gFrameAutoplaySeconds) / frame);
+  }
   // Wall time: the switch is mostly building and freeing, which the processor clock of one thread sees too, but a
   // player waits for the wall clock.
   if (const double w10 = reporter.Find("BM_FastForward/10", true); sw > 0 && w10 > 0) {

@@ -18,6 +18,12 @@ void AnimClipLibrary::Register(const std::string& name, float length, AnimClipFn
   }
   if (!fn) log::Warn("Animation clip '{}' has no function; it poses nothing", name);
   clips_[name] = AnimClip{name, length, loop, std::move(fn)};
+  ++version_;
+}
+
+uint64_t AnimClipLibrary::NextUid() {
+  static uint64_t next = 0;
+  return ++next;
 }
 
 const AnimClip* AnimClipLibrary::Find(const std::string& name) const {

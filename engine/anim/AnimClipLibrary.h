@@ -1,5 +1,6 @@
 #pragma once
 /// Procedural animation clips registered by name, for controllers to refer to.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,9 +27,16 @@ class AnimClipLibrary {
   const AnimClip* Find(const std::string& name) const;
   bool Has(const std::string& name) const { return Find(name) != nullptr; }
   std::vector<std::string> names() const;
+  /// Tells apart every library this process makes, and each state of one: a (uid, version) pair names one set
+  /// of clips, so what was found in it stays valid while both are the same.
+  uint64_t uid() const { return uid_; }
+  uint64_t version() const { return version_; }
 
  private:
   std::map<std::string, AnimClip> clips_;
+  uint64_t uid_ = NextUid();
+  uint64_t version_ = 0;
+  static uint64_t NextUid();
 };
 
 }  // namespace eng

@@ -68,12 +68,14 @@ void AnimPose::ScaleBy(const std::string& bone, const Vec3& factor) { SetScale(b
 AnimPose AnimPose::Blend(const AnimPose& a, const AnimPose& b, float w) {
   w = Clamp01(w);
   AnimPose out(a.rest_ ? a.rest_ : b.rest_);
-  auto names = a.bones_;
-  for (auto& [n, v] : b.bones_) names.emplace(n, v);
-  for (auto& [name, unused] : names) {
-    (void)unused;
-    const BoneValue* va = a.Find(name);
-    const BoneValue* vb = b.Find(name);
+  // Both poses keep their bones sorted by name: one walk over the two lists meets every name once, in order.
+  auto ia = a.bones_.begin(), ib = b.bones_.begin();
+  while (ia != a.bones_.end() || ib != b.bones_.end()) {
+    const bool fromA = ib == b.bones_.end() || (ia != a.bones_.end() && ia->first <= ib->first);
+    const bool fromB = ia == a.bones_.end() || (ib != b.bones_.end() && ib->first <= ia->first);
+    const std::string& name = fromA ? ia->first : ib->first;
+    const BoneValue* va = fromA ? &ia->second : nullptr;
+    const BoneValue* vb = fromB ? &ib->second : nullptr;
     BoneValue rest = out.Rest(name);
     BoneValue x = va ? *va : rest, y = vb ? *vb : rest;
     BoneValue r = rest;
@@ -89,7 +91,9 @@ AnimPose AnimPose::Blend(const AnimPose& a, const AnimPose& b, float w) {
     r.position = glm::mix(x.position, y.position, w);
     r.rotation = Slerp(x.rotation, y.rotation, w);
     r.scale = glm::mix(x.scale, y.scale, w);
-    out.bones_[name] = r;
+    out.bones_.emplace_hint(out.bones_.end(), name, r);
+    if (fromA) ++ia;
+    if (fromB) ++ib;
   }
   return out;
 }

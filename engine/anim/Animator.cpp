@@ -32,6 +32,8 @@ void Animator::SetRuntimeAnimatorController(std::shared_ptr<AnimatorController> 
       if (b.onExit) b.onExit(*this, Info(current_));
   controller_ = std::move(c);
   params_.clear();
+  resolved_ = ResolvedTransitions{};
+  clipSlots_.clear();
   current_ = next_ = Playing{};
   inTransition_ = false;
   posed_.clear();
@@ -107,17 +109,35 @@ bool Animator::IsTriggerSet(const std::string& name) const {
   return p && p->type == AnimatorParameter::Trigger && p->b;
 }
 
-float Animator::StateLength(const AnimatorState& s) const {
+const AnimClip* Animator::ClipNamed(const std::string& name) const {
   const AnimClipLibrary& lib = controller_->clips();
+  if (lib.uid() != clipLibrary_ || lib.version() != clipVersion_) {
+    clipSlots_.clear();
+    clipLibrary_ = lib.uid();
+    clipVersion_ = lib.version();
+  }
+  for (ClipSlot& slot : clipSlots_)
+    if (slot.key == &name) {
+      if (slot.name != name) {
+        slot.name = name;
+        slot.clip = lib.Find(name);
+      }
+      return slot.clip;
+    }
+  clipSlots_.push_back({&name, name, lib.Find(name)});
+  return clipSlots_.back().clip;
+}
+
+float Animator::StateLength(const AnimatorState& s) const {
   if (s.blend.empty()) {
-    const AnimClip* c = lib.Find(s.clip);
+    const AnimClip* c = ClipNamed(s.clip);
     return c ? c->length : 1.0f;
   }
   // A blend lasts as long as its two active clips, weighted.
   float x = AnimParams(&params_).Float(s.blendParameter);
   const auto& b = s.blend;
   auto len = [&](size_t i) {
-    const AnimClip* c = lib.Find(b[i].clip);
+    const AnimClip* c = ClipNamed(b[i].clip);
     return c ? c->length : 1.0f;
   };
   if (x <= b.front().threshold) return len(0);
@@ -213,9 +233,33 @@ void Animator::CrossFade(const std::string& state, float seconds, int layer) {
   Enter(controller_->FindState(state), 0, std::max(0.0f, seconds));
 }
 
-bool Animator::ConditionsHold(const AnimatorTransition& t) const {
-  for (const auto& c : t.conditions) {
-    const AnimatorParameter* p = ParamConst(c.parameter);
+const Animator::ResolvedTransitions& Animator::Resolved() const {
+  const auto& ts = controller_->transitions();
+  const auto& ss = controller_->states();
+  ResolvedTransitions& r = resolved_;
+  if (r.controller == controller_.get() && r.transitions == ts.data() && r.transitionCount == ts.size() &&
+      r.states == ss.data() && r.stateCount == ss.size())
+    return r;
+  r = ResolvedTransitions{};
+  r.controller = controller_.get();
+  r.transitions = ts.data();
+  r.transitionCount = ts.size();
+  r.states = ss.data();
+  r.stateCount = ss.size();
+  for (const AnimatorTransition& t : ts) {
+    // State names are unique in a controller, so a name matches the current state exactly when its state is it.
+    r.from.push_back(t.from.empty() ? nullptr : controller_->FindState(t.from));
+    r.to.push_back(controller_->FindState(t.to));
+    r.firstCondition.push_back(r.params.size());
+    for (const auto& c : t.conditions) r.params.push_back(ParamConst(c.parameter));
+  }
+  return r;
+}
+
+bool Animator::ConditionsHold(const AnimatorTransition& t, const AnimatorParameter* const* params) const {
+  for (size_t k = 0; k < t.conditions.size(); ++k) {
+    const AnimatorCondition& c = t.conditions[k];
+    const AnimatorParameter* p = params[k];
     if (!p) return false;
     float v = p->type == AnimatorParameter::Int ? static_cast<float>(p->i) : p->f;
     bool ok = false;
@@ -245,7 +289,10 @@ bool Animator::ConditionsHold(const AnimatorTransition& t) const {
 }
 
 const AnimatorTransition* Animator::FindTransition(float prev, float now) const {
-  const std::string& cur = current_.state->name;
+  const AnimatorState* cur = current_.state;
+  const ResolvedTransitions& r = Resolved();
+  const auto& ts = controller_->transitions();
+  auto holds = [&](size_t i) { return ConditionsHold(ts[i], r.params.data() + r.firstCondition[i]); };
   auto exitReached = [&](const AnimatorTransition& t) {
     if (!t.hasExitTime) return true;
     if (current_.state->loop && t.exitTime < 1.0f)
@@ -254,10 +301,14 @@ const AnimatorTransition* Animator::FindTransition(float prev, float now) const 
     return now >= t.exitTime;
   };
   // Any-state transitions come first, as they are meant to interrupt (hits, deaths).
-  for (const auto& t : controller_->transitions())
-    if (t.from.empty() && (t.canTransitionToSelf || t.to != cur) && exitReached(t) && ConditionsHold(t)) return &t;
-  for (const auto& t : controller_->transitions())
-    if (t.from == cur && exitReached(t) && ConditionsHold(t)) return &t;
+  for (size_t i = 0; i < ts.size(); ++i) {
+    const AnimatorTransition& t = ts[i];
+    if (t.from.empty() && (t.canTransitionToSelf || r.to[i] != cur) && exitReached(t) && holds(i)) return &t;
+  }
+  for (size_t i = 0; i < ts.size(); ++i) {
+    const AnimatorTransition& t = ts[i];
+    if ((t.from.empty() ? cur->name.empty() : r.from[i] == cur) && exitReached(t) && holds(i)) return &t;
+  }
   return nullptr;
 }
 
@@ -308,10 +359,9 @@ void Animator::Advance(float dt) {
 }
 
 void Animator::Sample(const Playing& p, AnimPose& pose) const {
-  const AnimClipLibrary& lib = controller_->clips();
   AnimParams params(&params_);
   auto run = [&](const std::string& clipName, AnimPose& into) {
-    const AnimClip* c = lib.Find(clipName);
+    const AnimClip* c = ClipNamed(clipName);
     if (!c || !c->fn) return;
     float len = c->length;
     // Clip time follows the state's normalised time, so blended clips of different lengths stay in step.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/anim/AnimatorController.h"
 #include "engine/core/Component.h"
@@ -73,7 +74,7 @@ class Animator : public Component {
   float StateSpeed(const AnimatorState& s) const;
   float Normalized(const Playing& p) const;
   AnimatorStateInfo Info(const Playing& p) const;
-  bool ConditionsHold(const AnimatorTransition& t) const;
+  bool ConditionsHold(const AnimatorTransition& t, const AnimatorParameter* const* params) const;
   const AnimatorTransition* FindTransition(float prevNormalized, float normalized) const;
   void Enter(const AnimatorState* s, float normalizedTime, float fade);
   void Sample(const Playing& p, AnimPose& pose) const;
@@ -90,6 +91,33 @@ class Animator : public Component {
   std::map<std::string, BoneValue> rest_;
   std::set<std::string> posed_;   // bones the animator has written, so a state that leaves one restores it
   std::set<std::string> warned_;  // names already reported, to log each fault once
+
+  /// The controller's transitions resolved against this animator's parameters and the controller's states, so a
+  /// frame compares pointers instead of names. Built for one controller, one parameter set and one layout of its
+  /// state and transition lists; anything else builds it again.
+  struct ResolvedTransitions {
+    const AnimatorController* controller = nullptr;
+    const AnimatorTransition* transitions = nullptr;
+    size_t transitionCount = 0;
+    const AnimatorState* states = nullptr;
+    size_t stateCount = 0;
+    std::vector<const AnimatorState*> from, to;  // per transition; from is nullptr for any state
+    std::vector<size_t> firstCondition;          // per transition, into params
+    std::vector<const AnimatorParameter*> params;
+  };
+  const ResolvedTransitions& Resolved() const;
+  mutable ResolvedTransitions resolved_;
+
+  /// The controller's library clip of a state's (or blend child's) clip name, remembered per name string: an
+  /// entry holds while the string still reads the same and the library is the same one at the same version.
+  const AnimClip* ClipNamed(const std::string& name) const;
+  struct ClipSlot {
+    const std::string* key;
+    std::string name;
+    const AnimClip* clip;
+  };
+  mutable std::vector<ClipSlot> clipSlots_;
+  mutable uint64_t clipLibrary_ = 0, clipVersion_ = 0;
 };
 
 }  // namespace eng

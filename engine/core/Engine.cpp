@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
-#include "engine/core/Memory.h"
 
 namespace eng {
 
@@ -593,8 +592,8 @@ void Engine::SwitchScene(int index) {
     }
   }
   sceneLoaded.Raise(*active_);
-  // The old scene's memory is free now; hand the unused heap pages back instead of keeping them resident.
-  ReleaseFreeHeap();
+  // The old scene's memory is not trimmed back here: the next scene takes the same pages again at once, and a
+  // trim per switch cost a fifth of a new match's switch without lowering the resident memory of a long run.
 }
 
 // ---------------------------------------------------------------- Time

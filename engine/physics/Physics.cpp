@@ -1,6 +1,7 @@
 #include "engine/physics/Physics.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -49,10 +50,12 @@ PhysicsWorld* QueryWorld() {
 
 struct RayCollector : btCollisionWorld::RayResultCallback {
   RayCollector(PhysicsWorld& w, const btVector3& from, const btVector3& to, uint32_t mask, QueryTriggerInteraction q,
-               bool all)
-      : world(w), from(from), to(to), mask(mask), triggers(q), all(all) {}
+               bool all, const QueryFilter* filter = nullptr)
+      : world(w), from(from), to(to), mask(mask), triggers(q), all(all), filter(filter) {}
   // Layers and triggers are judged per collider in addSingleResult: a body's proxy carries only its own layer.
-  bool needsCollision(btBroadphaseProxy*) const override { return true; }
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return !filter || !world.Excludes(static_cast<const btCollisionObject*>(proxy->m_clientObject), *filter);
+  }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
     int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     // Compound children report their index; triangle meshes report a triangle, which Resolve ignores.
@@ -79,6 +82,7 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
   uint32_t mask;
   QueryTriggerInteraction triggers;
   bool all;
+  const QueryFilter* filter;
   std::optional<RaycastHit> best;
   std::vector<RaycastHit> hits;
 };
@@ -137,15 +141,133 @@ std::optional<RaycastHit> Physics::Raycast(const Vec3& origin, const Vec3& direc
 
 std::vector<RaycastHit> Physics::RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
                                             uint32_t layerMask, QueryTriggerInteraction triggers) {
+  return RaycastAll(origin, direction, maxDistance, layerMask, triggers, QueryFilter{});
+}
+
+std::vector<RaycastHit> Physics::RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
+                                            uint32_t layerMask, QueryTriggerInteraction triggers,
+                                            const QueryFilter& filter) {
   Vec3 dir;
   if (!Prepare("RaycastAll", origin, direction, maxDistance, dir)) return {};
   PhysicsWorld* w = QueryWorld();
   if (!w) return {};
   btVector3 from = ToBt(origin), to = ToBt(origin + dir * maxDistance);
-  RayCollector cb(*w, from, to, layerMask, triggers, true);
+  const bool narrowed = filter.triggersOnly || filter.skip;
+  RayCollector cb(*w, from, to, layerMask, triggers, true, narrowed ? &filter : nullptr);
   w->bullet()->rayTest(from, to, cb);
   std::sort(cb.hits.begin(), cb.hits.end(), [](auto& a, auto& b) { return a.distance < b.distance; });
   return cb.hits;
+}
+
+namespace {
+
+// The broadphase's walk along a ray, set up as Bullet's own ray test sets it up, recording the objects whose
+// bounds the ray crosses (in the walk's order) instead of testing them at once.
+struct CandidateWalk : btBroadphaseRayCallback {
+  CandidateWalk(const btVector3& from, const btVector3& to) {
+    btVector3 dir = to - from;
+    dir.normalize();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = dir[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / dir[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0.0;
+    }
+    m_lambda_max = dir.dot(to - from);
+  }
+  bool process(const btBroadphaseProxy* proxy) override {
+    found.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    return true;
+  }
+  std::vector<const btCollisionObject*> found;
+};
+
+// Where along the ray (as a distance from `from`) the ray first enters the box. The broadphase found the ray
+// crossing it, so a box this test misses by rounding counts as entered at once (tested first).
+float EntryDistance(const btVector3& from, const btVector3& unit, float length, const btVector3& lo,
+                    const btVector3& hi) {
+  float enter = 0, leave = length;
+  for (int i = 0; i < 3; ++i) {
+    if (unit[i] == 0) {
+      if (from[i] < lo[i] || from[i] > hi[i]) return 0;
+      continue;
+    }
+    float a = (lo[i] - from[i]) / unit[i], b = (hi[i] - from[i]) / unit[i];
+    if (a > b) std::swap(a, b);
+    enter = std::max(enter, a);
+    leave = std::min(leave, b);
+  }
+  return enter <= leave ? enter : 0;
+}
+
+}  // namespace
+
+void Physics::RaycastEach(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,
+                          QueryTriggerInteraction triggers, const QueryFilter& filter,
+                          const std::function<bool(const RaycastHit&)>& visit) {
+  Vec3 dir;
+  if (!Prepare("RaycastEach", origin, direction, maxDistance, dir)) return;
+  PhysicsWorld* w = QueryWorld();
+  if (!w) return;
+  const btVector3 from = ToBt(origin), to = ToBt(origin + dir * maxDistance);
+  const bool narrowed = filter.triggersOnly || filter.skip;
+  RayCollector cb(*w, from, to, layerMask, triggers, true, narrowed ? &filter : nullptr);
+  CandidateWalk walk(from, to);
+  w->bullet()->getBroadphase()->rayTest(from, to, walk);
+
+  // Candidates nearest bounds first. A hit lies inside its object's bounds, which the broadphase keeps a contact
+  // margin wider than the shape; the slack covers the rounding of the entry distance.
+  constexpr float kSlack = 1e-3f;
+  const btVector3 unit = ToBt(dir);
+  const float length = (to - from).length();
+  struct Candidate {
+    float enter;
+    size_t walked;  // place in the broadphase's walk
+    const btCollisionObject* object;
+  };
+  std::vector<Candidate> candidates;
+  candidates.reserve(walk.found.size());
+  for (size_t i = 0; i < walk.found.size(); ++i) {
+    const btCollisionObject* o = walk.found[i];
+    const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+    if (!cb.needsCollision(const_cast<btBroadphaseProxy*>(proxy))) continue;
+    const float enter = EntryDistance(from, unit, length, proxy->m_aabbMin, proxy->m_aabbMax);
+    candidates.push_back({enter - kSlack, i, o});
+  }
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.enter < b.enter; });
+
+  // Hits found but not handed out yet, ordered by distance and then by where RaycastAll would have found them.
+  struct Pending {
+    RaycastHit hit;
+    size_t walked, order;
+  };
+  std::vector<Pending> pending;
+  auto earlier = [](const Pending& a, const Pending& b) {
+    if (a.hit.distance != b.hit.distance) return a.hit.distance < b.hit.distance;
+    if (a.walked != b.walked) return a.walked < b.walked;
+    return a.order < b.order;
+  };
+  // Hands out the pending hits nearer than `limit`; false once the visitor stopped.
+  auto flush = [&](float limit) {
+    std::sort(pending.begin(), pending.end(), earlier);
+    size_t n = 0;
+    for (; n < pending.size() && pending[n].hit.distance < limit; ++n)
+      if (!visit(pending[n].hit)) return false;
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(n));
+    return true;
+  };
+  btTransform fromT, toT;
+  fromT.setIdentity();
+  fromT.setOrigin(from);
+  toT.setIdentity();
+  toT.setOrigin(to);
+  for (const Candidate& c : candidates) {
+    if (!pending.empty() && !flush(c.enter)) return;
+    const size_t before = cb.hits.size();
+    btCollisionWorld::rayTestSingle(fromT, toT, const_cast<btCollisionObject*>(c.object), c.object->getCollisionShape(),
+                                    c.object->getWorldTransform(), cb);
+    for (size_t k = before; k < cb.hits.size(); ++k) pending.push_back({cb.hits[k], c.walked, k - before});
+  }
+  flush(std::numeric_limits<float>::infinity());
 }
 
 std::optional<RaycastHit> Physics::SphereCast(const Vec3& origin, float radius, const Vec3& direction,
@@ -173,6 +295,11 @@ std::optional<RaycastHit> Physics::BoxCast(const Vec3& center, const Vec3& halfE
 
 std::vector<Collider*> Physics::OverlapSphere(const Vec3& position, float radius, uint32_t layerMask,
                                               QueryTriggerInteraction triggers) {
+  return OverlapSphere(position, radius, layerMask, triggers, QueryFilter{});
+}
+
+std::vector<Collider*> Physics::OverlapSphere(const Vec3& position, float radius, uint32_t layerMask,
+                                              QueryTriggerInteraction triggers, const QueryFilter& filter) {
   if (!IsFinite(position) || !(radius >= 0) || !std::isfinite(radius)) {
     log::Warn("physics: OverlapSphere with radius {} finds nothing", radius);
     return {};
@@ -188,8 +315,11 @@ std::vector<Collider*> Physics::OverlapSphere(const Vec3& position, float radius
     uint32_t mask;
     QueryTriggerInteraction q;
     const btCollisionObject* probe;
+    const QueryFilter* filter;
     std::vector<Collider*> found;
-    bool needsCollision(btBroadphaseProxy*) const override { return true; }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      return !filter || !world->Excludes(static_cast<const btCollisionObject*>(proxy->m_clientObject), *filter);
+    }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int indexA,
                              const btCollisionObjectWrapper* b, int, int indexB) override {
       if (cp.getDistance() > 0) return 0;
@@ -206,6 +336,7 @@ std::vector<Collider*> Physics::OverlapSphere(const Vec3& position, float radius
   cb.mask = layerMask;
   cb.q = triggers;
   cb.probe = &probe;
+  cb.filter = filter.triggersOnly || filter.skip ? &filter : nullptr;
   w->bullet()->contactTest(&probe, cb);
   return cb.found;
 }

@@ -1,6 +1,7 @@
 #pragma once
 /// Physics scene queries (rays, sweeps, overlaps) and the records they and the contact notifications return.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -50,6 +51,17 @@ struct Collision {
   std::vector<ContactPoint> contacts;
 };
 
+/// Narrows a query before Bullet's exact test, one physics object at a time: a rigid body with every collider it
+/// carries, or one collider without a body. Leaving an object out only drops its hits; the others are found, and
+/// come back, exactly as without the filter.
+struct QueryFilter {
+  /// Only trigger colliders are tested (a body carries none: triggers stand alone).
+  bool triggersOnly = false;
+  /// Leaves out the objects whose game object this answers true for. A body's colliders sit on its game object
+  /// or below it, so a predicate that holds for a whole subtree may leave the body out with all of them.
+  std::function<bool(const GameObject*)> skip;
+};
+
 /// Static queries against the current engine's physics world.
 struct Physics {
   static std::optional<RaycastHit> Raycast(const Vec3& origin, const Vec3& direction, float maxDistance = 1e6f,
@@ -59,6 +71,16 @@ struct Physics {
   static std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance = 1e6f,
                                             uint32_t layerMask = layers::kDefaultRaycast,
                                             QueryTriggerInteraction triggers = QueryTriggerInteraction::Collide);
+  /// RaycastAll over the objects `filter` lets through.
+  static std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
+                                            uint32_t layerMask, QueryTriggerInteraction triggers,
+                                            const QueryFilter& filter);
+  /// The hits of RaycastAll over the objects `filter` lets through, handed to `visit` nearest first until it
+  /// returns false; an object whose bounds the ray enters only beyond the last hit handed out is never tested
+  /// exactly. Hits at the same distance come in the order RaycastAll gives them for a short list.
+  static void RaycastEach(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,
+                          QueryTriggerInteraction triggers, const QueryFilter& filter,
+                          const std::function<bool(const RaycastHit&)>& visit);
   static std::optional<RaycastHit> SphereCast(const Vec3& origin, float radius, const Vec3& direction,
                                               float maxDistance = 1e6f, uint32_t layerMask = layers::kDefaultRaycast,
                                               QueryTriggerInteraction triggers = QueryTriggerInteraction::Collide);
@@ -70,6 +92,9 @@ struct Physics {
   static std::vector<Collider*> OverlapSphere(const Vec3& position, float radius,
                                               uint32_t layerMask = layers::kEverything,
                                               QueryTriggerInteraction triggers = QueryTriggerInteraction::Collide);
+  /// OverlapSphere over the objects `filter` lets through.
+  static std::vector<Collider*> OverlapSphere(const Vec3& position, float radius, uint32_t layerMask,
+                                              QueryTriggerInteraction triggers, const QueryFilter& filter);
   static Vec3 gravity();
   static void SetGravity(const Vec3& g);
   static void IgnoreLayerCollision(int a, int b, bool ignore = true);

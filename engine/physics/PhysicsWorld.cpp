@@ -421,6 +421,20 @@ bool PhysicsWorld::Accepts(const Collider* c, uint32_t mask, QueryTriggerInterac
   return (layers::Bit(c->gameObject()->layer()) & mask) != 0;
 }
 
+bool PhysicsWorld::Excludes(const btCollisionObject* obj, const QueryFilter& filter) const {
+  if (!obj) return true;
+  if (RigidBody* b = BodyOf(obj)) {
+    if (filter.triggersOnly &&
+        std::none_of(b->parts_.begin(), b->parts_.end(), [](const Collider* c) { return c->isTrigger(); }))
+      return true;
+    return filter.skip && filter.skip(b->gameObject());
+  }
+  const Collider* c = Lookup({static_cast<uint32_t>(obj->getUserIndex()), static_cast<uint32_t>(obj->getUserIndex2())});
+  if (!c) return true;  // nothing a query could report
+  if (filter.triggersOnly && !c->isTrigger()) return true;
+  return filter.skip && filter.skip(c->gameObject());
+}
+
 // ---------------------------------------------------------------- joints
 
 void PhysicsWorld::DropJoint(CharacterJoint& j) {

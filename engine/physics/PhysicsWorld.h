@@ -75,6 +75,8 @@ class PhysicsWorld final : public EngineSystem {
   void Flush();
   /// Whether a query may report `c`.
   bool Accepts(const Collider* c, uint32_t mask, QueryTriggerInteraction triggers) const;
+  /// Whether a query narrowed by `filter` leaves the Bullet object out before its exact test.
+  bool Excludes(const btCollisionObject* obj, const QueryFilter& filter) const;
 
  private:
   struct Impl;

@@ -176,13 +176,18 @@ float AutoPlayer::SceneDanger(const eng::Vec3& p, DangerLookups* lookups) {
   };
   auto hazard = [lookups](const eng::Collider& c) { return lookups ? lookups->Hazard(c) : IsHazard(c); };
   const eng::Vec3 origin = p + eng::Vec3(0, 2.5f, 0);
+  // Characters are never ground nor a hazard here: the physics leaves their bodies out before its exact tests.
+  eng::QueryFilter notCharacters;
+  notCharacters.skip = characterPart;
   float ground = 1.0f;  // nothing below: the void
-  for (const eng::RaycastHit& h :
-       eng::Physics::RaycastAll(origin, eng::Vec3(0, -1, 0), 12.0f, eng::layers::kEverything)) {
-    if (!h.collider || characterPart(h.gameObject())) continue;
+  bool harmed = false;
+  // Nearest first, up to the first ground: what lies beneath it is never tested.
+  auto look = [&](const eng::RaycastHit& h) {
+    if (!h.collider || characterPart(h.gameObject())) return true;
     if (h.collider->isTrigger()) {
-      if (hazard(*h.collider)) return 1.0f;  // a liquid, kill zone or trap before any ground
-      continue;                              // a detector that harms nobody
+      // A liquid, kill zone or trap before any ground; else a detector that harms nobody.
+      harmed = hazard(*h.collider);
+      return !harmed;
     }
     if (h.point.y < p.y - 2.5f)
       ground = 1.0f;  // ground far below: over the edge
@@ -190,8 +195,11 @@ float AutoPlayer::SceneDanger(const eng::Vec3& p, DangerLookups* lookups) {
       ground = 0.5f;  // an obstacle in the way
     else
       ground = 0.0f;
-    break;
-  }
+    return false;
+  };
+  eng::Physics::RaycastEach(origin, eng::Vec3(0, -1, 0), 12.0f, eng::layers::kEverything,
+                            eng::QueryTriggerInteraction::Collide, notCharacters, look);
+  if (harmed) return 1.0f;
   if (ground >= 1.0f) return ground;
   // The floor a trap sweeps, presses or burns (marked for the bots' navigation as well), even while the trap rests:
   // a person sees the knife lift or the jet nozzle and keeps out of its reach.
@@ -200,7 +208,10 @@ float AutoPlayer::SceneDanger(const eng::Vec3& p, DangerLookups* lookups) {
     if (under->area == eng::navarea::kRisky) ground = std::max(ground, 0.5f);
   }
   // Fire, blades, lasers and the like at body height.
-  for (eng::Collider* c : eng::Physics::OverlapSphere(p + eng::Vec3(0, 0.9f, 0), 0.6f))
+  eng::QueryFilter hazardTriggers = notCharacters;
+  hazardTriggers.triggersOnly = true;
+  for (eng::Collider* c : eng::Physics::OverlapSphere(p + eng::Vec3(0, 0.9f, 0), 0.6f, eng::layers::kEverything,
+                                                      eng::QueryTriggerInteraction::Collide, hazardTriggers))
     if (c && c->isTrigger() && c->enabled() && !characterPart(c->gameObject()) && hazard(*c)) return 1.0f;
   return ground;
 }

@@ -4,6 +4,7 @@
 
 #include "engine/platform/Content.h"
 #include "engine/render/Texture.h"
+#include "game/core/ContentMemo.h"
 
 namespace {
 
@@ -29,9 +30,7 @@ eng::Color ParseHex(const eng::ContentValue& v) {
   return eng::Color::FromHex(rgb);
 }
 
-}  // namespace
-
-BotNamesConfig BotNamesConfig::Load(const std::string& fileName) {
+BotNamesConfig ReadBotNames(const std::string& fileName) {
   const eng::ContentFile file = eng::Content::Load(fileName);
   const eng::ContentValue list = file.root().Array("botNames");
   BotNamesConfig cfg;
@@ -46,7 +45,8 @@ BotNamesConfig BotNamesConfig::Load(const std::string& fileName) {
   return cfg;
 }
 
-CountryFlags CountryFlags::Load(const std::string& fileName) {
+/// The flags as authored, without their sprites.
+CountryFlags ReadFlags(const std::string& fileName) {
   const eng::ContentFile file = eng::Content::Load(fileName);
   const eng::ContentValue list = file.root().Array("flags");
   CountryFlags cfg;
@@ -63,6 +63,39 @@ CountryFlags CountryFlags::Load(const std::string& fileName) {
     cfg.defs.push_back(std::move(def));
   }
   if (cfg.defs.empty()) list.Fail("needs at least one flag");
+  return cfg;
+}
+
+PlayerColorConfig ReadPlayerColors(const std::string& fileName) {
+  const eng::ContentFile file = eng::Content::Load(fileName);
+  const eng::ContentValue list = file.root().Array("playerColors");
+  PlayerColorConfig cfg;
+  for (const eng::ContentValue& e : list.Elements()) cfg.playerColors.push_back(ParseHex(e.Get("hex")));
+  if (cfg.playerColors.size() < 6) list.Fail("needs at least 6 colours (entry 5 is the tutorial boss's)");
+  return cfg;
+}
+
+// Every match loads the three lists; each is read and checked once per process while its file stays the same.
+ContentMemo<BotNamesConfig>& BotNamesMemo() {
+  static ContentMemo<BotNamesConfig> memo;
+  return memo;
+}
+ContentMemo<CountryFlags>& FlagsMemo() {
+  static ContentMemo<CountryFlags> memo;
+  return memo;
+}
+ContentMemo<PlayerColorConfig>& PlayerColorsMemo() {
+  static ContentMemo<PlayerColorConfig> memo;
+  return memo;
+}
+
+}  // namespace
+
+BotNamesConfig BotNamesConfig::Load(const std::string& fileName) { return BotNamesMemo().Get(fileName, ReadBotNames); }
+
+CountryFlags CountryFlags::Load(const std::string& fileName) {
+  // Sprites are made for each load: a texture belongs to the renderer of the run that shows it.
+  CountryFlags cfg = FlagsMemo().Get(fileName, ReadFlags);
   cfg.MakeSprites();
   return cfg;
 }
@@ -92,10 +125,9 @@ void CountryFlags::MakeSprites() {
 }
 
 PlayerColorConfig PlayerColorConfig::Load(const std::string& fileName) {
-  const eng::ContentFile file = eng::Content::Load(fileName);
-  const eng::ContentValue list = file.root().Array("playerColors");
-  PlayerColorConfig cfg;
-  for (const eng::ContentValue& e : list.Elements()) cfg.playerColors.push_back(ParseHex(e.Get("hex")));
-  if (cfg.playerColors.size() < 6) list.Fail("needs at least 6 colours (entry 5 is the tutorial boss's)");
-  return cfg;
+  return PlayerColorsMemo().Get(fileName, ReadPlayerColors);
+}
+
+size_t MatchConfigLoadsServedFromMemory() {
+  return BotNamesMemo().served() + FlagsMemo().served() + PlayerColorsMemo().served();
 }

@@ -1,6 +1,7 @@
 #pragma once
 /// The authored lists the match manager draws from when it spawns characters: bot names, country flags and
 /// character colours (content/bot_names.json, flags.json, player_colors.json).
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,3 +43,7 @@ struct PlayerColorConfig {
   /// Loads and checks the list (at least 6 colours, written "#RRGGBB").
   static PlayerColorConfig Load(const std::string& fileName = kFileName);
 };
+
+/// How many loads of the three lists were answered without reading the file's content again (each list is kept
+/// per file path and served while the file holds the same text).
+size_t MatchConfigLoadsServedFromMemory();

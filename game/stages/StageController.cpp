@@ -8,6 +8,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/render/RenderSettings.h"
+#include "game/core/ContentMemo.h"
 #include "game/core/DataHolder.h"
 #include "game/core/GameEvents.h"
 #include "game/core/MatchServices.h"
@@ -229,12 +230,23 @@ void StageController::ClearStage() {
   v.difficultyFactor.Save(true);
 }
 
+namespace {
+
+/// The stages' look (water and other colours), read and checked once per process while its file stays the same.
+StageLookData LoadStageLook() {
+  static ContentMemo<StageLookData> memo;
+  return memo.Get("stage_lights.json",
+                  [](const std::string& name) { return StageLookData::Parse(eng::Content::Load(name).root()); });
+}
+
+}  // namespace
+
 eng::GameObject* BuildStageController(eng::Transform* parent) {
   RegisterTrapHazards();  // the stages' traps, conveyor belts and prop activators
   eng::GameObject* go = eng::GameObject::Create("StageController", parent);
   auto settings = StageLightSettings::Shared();
   auto* lsc = go->AddComponent<LightSettingController>();
-  lsc->Setup(settings, StageLookData::Parse(eng::Content::Load("stage_lights.json").root()));
+  lsc->Setup(settings, LoadStageLook());
   auto* sc = go->AddComponent<StageController>();
   sc->themes = Stages::Shared();
   sc->lightSettingController = lsc;

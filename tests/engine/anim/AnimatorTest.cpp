@@ -17,7 +17,12 @@ std::shared_ptr<AnimClipLibrary> Clips() {
   // "Lift" raises the bone by its time into the clip; "Spin" turns it; both one second long.
   lib->Register("Lift", 1.0f, [](AnimPose& p, float t, const AnimParams&) { p.Translate("Arm", {0, t, 0}); });
   lib->Register("Spin", 2.0f, [](AnimPose& p, float t, const AnimParams&) { p.Rotate("Arm", {0, 90 * t, 0}); });
-  lib->Register("Once", 0.5f, [](AnimPose& p, float, const AnimParams&) { p.SetScale("Arm", {2, 2, 2}); }, false);
+  lib->Register(
+      "Once", 0.5f,
+      [](AnimPose& p, float, const AnimParams&) {
+        p.SetScale("Arm", {2, 2, 2});
+      },
+      false);
   return lib;
 }
 
@@ -126,6 +131,58 @@ TEST_F(AnimatorTest, RemovingTheControllerKeepsTheLastPoseAndSwappingRestartsAtT
   EXPECT_NEAR(anim->GetCurrentAnimatorStateInfo().normalizedTime, 0.0f, 1e-4f);
 }
 
+TEST_F(AnimatorTest, TransitionsFollowAControllerChangedOrSwappedAfterTheyFirstRan) {
+  Run(0.2f);  // Idle, its transitions tested every step
+  ASSERT_TRUE(anim->GetCurrentAnimatorStateInfo().IsName("Idle"));
+  // A transition added to the shared controller afterwards is tested from the next step on.
+  AnimatorTransition down;
+  down.from = "Idle";
+  down.to = "Swing";
+  down.duration = 0;
+  down.conditions.push_back(AnimatorCondition{AnimatorCondition::If, "Down", 0});
+  anim->runtimeAnimatorController()->AddTransition(down);
+  anim->Advance(0.05f);
+  EXPECT_TRUE(anim->GetCurrentAnimatorStateInfo().IsName("Idle"));
+  anim->SetBool("Down", true);
+  anim->Advance(0.05f);
+  EXPECT_TRUE(anim->GetCurrentAnimatorStateInfo().IsName("Swing"));
+
+  // Another controller with the same state and parameter names: its own transitions and parameters count.
+  nlohmann::json other = Description();
+  other["transitions"][0]["conditions"] =
+      nlohmann::json::parse(R"([{"mode": "equals", "parameter": "Mood", "value": 2}])");
+  anim->SetRuntimeAnimatorController(AnimatorController::FromJson(other, Clips()));
+  ASSERT_TRUE(anim->GetCurrentAnimatorStateInfo().IsName("Idle"));
+  anim->Advance(0.05f);
+  EXPECT_TRUE(anim->GetCurrentAnimatorStateInfo().IsName("Run"));
+  // And the first controller again, set anew: Speed decides once more, Down is back at its default.
+  anim->SetRuntimeAnimatorController(AnimatorController::FromJson(Description(), Clips()));
+  anim->Advance(0.05f);
+  EXPECT_TRUE(anim->GetCurrentAnimatorStateInfo().IsName("Idle"));
+  anim->SetFloat("Speed", 0.6f);
+  anim->Advance(0.05f);
+  EXPECT_TRUE(anim->GetCurrentAnimatorStateInfo().IsName("Run"));
+}
+
+TEST_F(AnimatorTest, ClipsFoundOnceFollowTheirLibraryWhenAClipIsReplacedOrTheLibrarySwapped) {
+  auto lib = Clips();
+  anim->SetRuntimeAnimatorController(AnimatorController::FromJson(Description(), lib));
+  Run(0.2f);
+  EXPECT_FLOAT_EQ(anim->GetCurrentAnimatorStateInfo().length, 1.0f);
+  // The same library, the clip registered again longer: the state lasts as long as the new clip.
+  lib->Register("Lift", 4.0f, [](AnimPose& p, float t, const AnimParams&) { p.Translate("Arm", {0, 2 * t, 0}); });
+  EXPECT_FLOAT_EQ(anim->GetCurrentAnimatorStateInfo().length, 4.0f);
+  anim->Advance(0.05f);
+  EXPECT_NEAR(arm->localPosition().y, 2 * 0.25f, 1e-4f);  // the new clip, 0.25 s into the state
+  // Another library with a clip of the same name.
+  auto other = Clips();
+  other->Register("Lift", 3.0f, [](AnimPose& p, float t, const AnimParams&) { p.Translate("Arm", {0, -t, 0}); });
+  anim->SetRuntimeAnimatorController(AnimatorController::FromJson(Description(), other));
+  EXPECT_FLOAT_EQ(anim->GetCurrentAnimatorStateInfo().length, 3.0f);
+  anim->Advance(0.3f);
+  EXPECT_NEAR(arm->localPosition().y, -0.3f, 1e-4f);
+}
+
 TEST_F(AnimatorTest, ADisabledAnimatorDoesNotAdvanceInTheFrameLoop) {
   anim->SetEnabled(false);
   for (int i = 0; i < 10; ++i) engine.Frame(0.05f);
@@ -157,10 +214,10 @@ TEST_P(AnimatorControllerFaults, NameTheFaultyEntry) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AnimatorControllerFaults,
-    ::testing::Values(BadDescription{"UnknownClip", R"({"states": [{"name": "Idle", "clip": "Moonwalk"}]})", "Moonwalk"},
-                      BadDescription{"UnknownDefault", R"({"defaultState": "Sleep"})", "Sleep"},
-                      BadDescription{"UnknownParameterType", R"({"parameters": [{"name": "X", "type": "vector"}]})",
-                                     "vector"}),
+    ::testing::Values(
+        BadDescription{"UnknownClip", R"({"states": [{"name": "Idle", "clip": "Moonwalk"}]})", "Moonwalk"},
+        BadDescription{"UnknownDefault", R"({"defaultState": "Sleep"})", "Sleep"},
+        BadDescription{"UnknownParameterType", R"({"parameters": [{"name": "X", "type": "vector"}]})", "vector"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "engine/physics/Physics.h"
 #include "tests/engine/physics/PhysicsTestUtil.h"
 
@@ -90,6 +93,151 @@ TEST_F(Corridor, OverlapSphereFindsEachColliderOnce) {
             (std::vector<std::string>{"stage"}));
   EXPECT_EQ(names(Physics::OverlapSphere({11, 0, 0}, 0.1f)), (std::vector<std::string>{"ball"}));
   EXPECT_TRUE(Physics::OverlapSphere({20, 0, 0}, 1.0f).empty());
+}
+
+TEST_F(Corridor, QueryFilterLeavesWholeObjectsOutBeforeTheExactTest) {
+  // The ball's body carries a second collider on a child: leaving the body out drops both of its hits.
+  GameObject* hat = GameObject::Create("hat");
+  hat->transform()->SetParent(ball->transform(), false);
+  hat->transform()->SetLocalPosition({1.5f, 0, 0});
+  hat->AddComponent<SphereCollider>()->SetRadius(0.4f);
+  w.Step();
+  auto names = [](const std::vector<RaycastHit>& hits) {
+    std::vector<std::string> n;
+    for (const RaycastHit& h : hits) n.push_back(h.collider->name());
+    return n;
+  };
+  auto skipNamed = [](std::string name) { return [name](const GameObject* g) { return g && g->name() == name; }; };
+  struct Case {
+    const char* what;
+    bool triggersOnly;
+    std::function<bool(const GameObject*)> skip;
+    std::vector<std::string> expect;
+  };
+  const Case cases[] = {
+      {"no filter", false, nullptr, {"trigger", "stage", "plain", "ball", "hat"}},
+      {"a wall left out", false, skipNamed("plain"), {"trigger", "stage", "ball", "hat"}},
+      {"a body with its child", false, skipNamed("ball"), {"trigger", "stage", "plain"}},
+      {"the child's own object is not the body's",
+       false,
+       skipNamed("hat"),
+       {"trigger", "stage", "plain", "ball", "hat"}},
+      {"triggers only", true, nullptr, {"trigger"}},
+      {"triggers only, the trigger left out", true, skipNamed("trigger"), {}},
+  };
+  const auto unfiltered =
+      Physics::RaycastAll({0, 0, 0}, {1, 0, 0}, 100, layers::kEverything, QueryTriggerInteraction::Collide);
+  for (const Case& c : cases) {
+    QueryFilter f;
+    f.triggersOnly = c.triggersOnly;
+    f.skip = c.skip;
+    const auto hits =
+        Physics::RaycastAll({0, 0, 0}, {1, 0, 0}, 100, layers::kEverything, QueryTriggerInteraction::Collide, f);
+    EXPECT_EQ(names(hits), c.expect) << c.what;
+    // Every hit kept is the unfiltered one, point and distance alike.
+    for (const RaycastHit& h : hits) {
+      auto same = std::find_if(unfiltered.begin(), unfiltered.end(),
+                               [&](const RaycastHit& u) { return u.collider == h.collider; });
+      ASSERT_NE(same, unfiltered.end()) << c.what;
+      EXPECT_EQ(same->distance, h.distance) << c.what;
+      EXPECT_EQ(same->point, h.point) << c.what;
+    }
+  }
+  // The layer mask and trigger choice still apply on top of the filter.
+  QueryFilter none;
+  none.skip = skipNamed("plain");
+  EXPECT_EQ(
+      names(Physics::RaycastAll({0, 0, 0}, {1, 0, 0}, 100, layers::kEverything, QueryTriggerInteraction::Ignore, none)),
+      (std::vector<std::string>{"stage", "ball", "hat"}));
+  EXPECT_EQ(names(Physics::RaycastAll({0, 0, 0}, {1, 0, 0}, 100, ~layers::Bit(layer::kStage),
+                                      QueryTriggerInteraction::Collide, none)),
+            (std::vector<std::string>{"trigger", "ball", "hat"}));
+
+  // Overlaps: the sphere at 3.5 touches the trigger and the stage wall; at 11.7 the ball and its hat.
+  auto overlapNames = [](const std::vector<Collider*>& v) {
+    std::vector<std::string> n;
+    for (Collider* c : v) n.push_back(c->name());
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  QueryFilter triggers;
+  triggers.triggersOnly = true;
+  EXPECT_EQ(overlapNames(Physics::OverlapSphere({3.5f, 0, 0}, 1.2f, layers::kEverything,
+                                                QueryTriggerInteraction::Collide, triggers)),
+            (std::vector<std::string>{"trigger"}));
+  EXPECT_TRUE(
+      Physics::OverlapSphere({11.7f, 0, 0}, 0.5f, layers::kEverything, QueryTriggerInteraction::Collide, triggers)
+          .empty());
+  QueryFilter noBall;
+  noBall.skip = skipNamed("ball");
+  EXPECT_EQ(overlapNames(Physics::OverlapSphere({11.7f, 0, 0}, 0.5f)), (std::vector<std::string>{"ball", "hat"}));
+  EXPECT_TRUE(Physics::OverlapSphere({11.7f, 0, 0}, 0.5f, layers::kEverything, QueryTriggerInteraction::Collide, noBall)
+                  .empty());
+  QueryFilter noStage;
+  noStage.skip = skipNamed("stage");
+  EXPECT_EQ(overlapNames(Physics::OverlapSphere({3.5f, 0, 0}, 1.2f, layers::kEverything,
+                                                QueryTriggerInteraction::Collide, noStage)),
+            (std::vector<std::string>{"trigger"}));
+}
+
+TEST_F(Corridor, RaycastEachHandsOutRaycastAllsHitsNearestFirstAndStopsWhenAsked) {
+  // Ties: a second trigger and a second wall whose faces meet the ray where the stage wall's does, and a body
+  // sphere beside the ball.
+  Box("twin trigger", {5, 0, 0}, {1, 2, 2}, true);
+  Box("twin wall", {5, 0, 0}, {1, 3, 3});
+  Ball("ball 2", {11, 0, 0}, 0.5f, true);
+  w.Step();
+  struct Case {
+    const char* what;
+    uint32_t mask;
+    QueryTriggerInteraction q;
+    bool triggersOnly;
+    const char* skipped;
+  };
+  const Case cases[] = {
+      {"everything", layers::kEverything, QueryTriggerInteraction::Collide, false, nullptr},
+      {"no triggers", layers::kEverything, QueryTriggerInteraction::Ignore, false, nullptr},
+      {"triggers only", layers::kEverything, QueryTriggerInteraction::Collide, true, nullptr},
+      {"not the stage layer", ~layers::Bit(layer::kStage), QueryTriggerInteraction::Collide, false, nullptr},
+      {"one wall left out", layers::kEverything, QueryTriggerInteraction::Collide, false, "twin wall"},
+  };
+  for (const Case& c : cases) {
+    QueryFilter f;
+    f.triggersOnly = c.triggersOnly;
+    if (c.skipped) f.skip = [name = std::string(c.skipped)](const GameObject* g) { return g->name() == name; };
+    for (const Vec3& origin : {Vec3(0, 0, 0), Vec3(0, 0.3f, 0.2f), Vec3(20, 0, 0)}) {
+      const Vec3 dir = origin.x > 10 ? Vec3(-1, 0, 0) : Vec3(1, 0, 0);
+      const auto all = Physics::RaycastAll(origin, dir, 100, c.mask, c.q, f);
+      std::vector<RaycastHit> each;
+      Physics::RaycastEach(origin, dir, 100, c.mask, c.q, f, [&](const RaycastHit& h) {
+        each.push_back(h);
+        return true;
+      });
+      ASSERT_EQ(each.size(), all.size()) << c.what;
+      for (size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(each[i].collider, all[i].collider) << c.what << " hit " << i;
+        EXPECT_EQ(each[i].distance, all[i].distance) << c.what << " hit " << i;
+        EXPECT_EQ(each[i].point, all[i].point) << c.what << " hit " << i;
+        EXPECT_EQ(each[i].normal, all[i].normal) << c.what << " hit " << i;
+      }
+      // Stopping after k hits hands out exactly the first k.
+      for (size_t k = 1; k <= all.size(); ++k) {
+        std::vector<Collider*> seen;
+        Physics::RaycastEach(origin, dir, 100, c.mask, c.q, f, [&](const RaycastHit& h) {
+          seen.push_back(h.collider);
+          return seen.size() < k;
+        });
+        ASSERT_EQ(seen.size(), k) << c.what;
+        EXPECT_EQ(seen.back(), all[k - 1].collider) << c.what;
+      }
+    }
+  }
+  EXPECT_GE(Physics::RaycastAll({0, 0, 0}, {1, 0, 0}, 100, layers::kEverything).size(), 7u);
+  // Bad input finds nothing, as RaycastAll's does.
+  int calls = 0;
+  Physics::RaycastEach({0, 0, 0}, {0, 0, 0}, 10, layers::kEverything, QueryTriggerInteraction::Collide, {},
+                       [&](const RaycastHit&) { return ++calls > 0; });
+  EXPECT_EQ(calls, 0);
 }
 
 TEST_F(Corridor, BadQueriesFindNothing) {

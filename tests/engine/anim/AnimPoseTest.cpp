@@ -1,0 +1,82 @@
+// Blending two poses: every bone either pose sets, once, with the channels only one of them sets blended against
+// the rest pose.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/anim/AnimPose.h"
+
+namespace eng {
+namespace {
+
+BoneValue RestFor(const std::string& bone) {
+  // Distinct rests per bone, so a blend against the wrong bone's rest shows.
+  const float k = static_cast<float>(bone.size());
+  BoneValue v;
+  v.position = Vec3(k, 2 * k, 0);
+  v.scale = Vec3(1 + k, 1, 1);
+  return v;
+}
+
+TEST(AnimPoseBlend, MeetsEveryBoneOfEitherPoseOnceAndBlendsAgainstTheRest) {
+  AnimPose a(RestFor), b(RestFor);
+  a.SetPosition("Arm", {1, 0, 0});
+  a.SetScale("Leg", {2, 2, 2});
+  a.SetPosition("Zed", {0, 0, 4});
+  b.SetPosition("Arm", {3, 0, 0});
+  b.SetRotation("Leg", Euler({0, 90, 0}));
+  b.SetPosition("Body", {0, 8, 0});
+  b.SetPosition("", {5, 5, 5});  // the animator's own object
+  const AnimPose out = AnimPose::Blend(a, b, 0.25f);
+
+  std::vector<std::string> names;
+  for (const auto& [n, v] : out.bones()) names.push_back(n);
+  EXPECT_EQ(names, (std::vector<std::string>{"", "Arm", "Body", "Leg", "Zed"}));
+
+  struct Case {
+    const char* bone;
+    bool hasPosition, hasRotation, hasScale;
+  };
+  const Case cases[] = {
+      {"Arm", true, false, false},   // both set it
+      {"Body", true, false, false},  // b only
+      {"Zed", true, false, false},   // a only
+      {"", true, false, false},      // b only, the animator's own object
+  };
+  for (const Case& c : cases) {
+    const BoneValue* v = out.Find(c.bone);
+    ASSERT_NE(v, nullptr) << c.bone;
+    EXPECT_EQ(v->hasPosition, c.hasPosition) << c.bone;
+    EXPECT_EQ(v->hasRotation, c.hasRotation) << c.bone;
+    EXPECT_EQ(v->hasScale, c.hasScale) << c.bone;
+  }
+  // Positions worked out from the rests: Body rests at (4, 8, 0), Zed at (3, 6, 0), "" at the origin.
+  EXPECT_EQ(out.Find("Arm")->position, glm::mix(Vec3(1, 0, 0), Vec3(3, 0, 0), 0.25f));
+  EXPECT_EQ(out.Find("Body")->position, glm::mix(Vec3(4, 8, 0), Vec3(0, 8, 0), 0.25f));
+  EXPECT_EQ(out.Find("Zed")->position, glm::mix(Vec3(0, 0, 4), Vec3(3, 6, 0), 0.25f));
+  EXPECT_EQ(out.Find("")->position, glm::mix(Vec3(0, 0, 0), Vec3(5, 5, 5), 0.25f));
+  // Leg: scale from a only, rotation from b only, each against the rest.
+  const BoneValue* leg = out.Find("Leg");
+  EXPECT_TRUE(leg->hasScale && leg->hasRotation && !leg->hasPosition);
+  EXPECT_EQ(leg->scale, glm::mix(Vec3(2, 2, 2), Vec3(4, 1, 1), 0.25f));
+  EXPECT_EQ(leg->rotation, Slerp(Quat(1, 0, 0, 0), Euler({0, 90, 0}), 0.25f));
+  EXPECT_EQ(leg->position, Vec3(3, 6, 0));
+}
+
+TEST(AnimPoseBlend, AnEmptySideBlendsTheOtherWithTheRest) {
+  AnimPose a(RestFor), none(RestFor);
+  a.SetPosition("Arm", {1, 0, 0});
+  for (float w : {0.0f, 0.5f, 1.0f}) {
+    const AnimPose left = AnimPose::Blend(a, none, w), right = AnimPose::Blend(none, a, w);
+    ASSERT_EQ(left.bones().size(), 1u);
+    ASSERT_EQ(right.bones().size(), 1u);
+    EXPECT_EQ(left.Find("Arm")->position, glm::mix(Vec3(1, 0, 0), Vec3(3, 6, 0), w)) << w;
+    EXPECT_EQ(right.Find("Arm")->position, glm::mix(Vec3(3, 6, 0), Vec3(1, 0, 0), w)) << w;
+  }
+  EXPECT_TRUE(AnimPose::Blend(none, none, 0.5f).bones().empty());
+}
+
+}  // namespace
+}  // namespace eng
