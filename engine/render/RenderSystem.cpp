@@ -14,6 +14,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/QuadBatch.h"
 #include "engine/render/Screen.h"
+#include "engine/render/ViewFrustum.h"
 
 namespace eng {
 namespace {
@@ -41,9 +42,12 @@ std::vector<Renderer*> RenderSystem::Collect(const Camera& cam) const {
   };
   std::vector<Item> items;
   const Mat4 w2c = cam.worldToCameraMatrix();
+  // Meshes wholly outside the view volume cost a software rasteriser a whole draw for nothing.
+  const ViewFrustum frustum = ViewFrustum::FromViewProjection(cam.projectionMatrix() * cam.viewMatrix());
   for (Renderer* r : Renderer::all()) {
     if (r->forceHidden || !r->isActiveAndEnabled()) continue;
     if (!(cam.cullingMask & (1u << r->gameObject()->layer()))) continue;
+    if (!r->InView(frustum)) continue;
     const float z = (w2c * Vec4(r->sortPoint(), 1.0f)).z;
     items.push_back({r, r->renderQueue(), z});
   }
