@@ -19,7 +19,13 @@
 namespace eng {
 namespace {
 RenderSystem* gInstance = nullptr;
+std::function<void()>& AfterCameras() {
+  static std::function<void()> fn;
+  return fn;
 }
+}  // namespace
+
+void RenderSystem::SetAfterCameras(std::function<void()> fn) { AfterCameras() = std::move(fn); }
 
 RenderSystem::RenderSystem() { gInstance = this; }
 RenderSystem::~RenderSystem() {
@@ -124,9 +130,18 @@ void RenderSystem::Render() {
   }
   for (Camera* c : cams)
     if (c->isActiveAndEnabled()) RenderCamera(*c);
+  const unsigned sceneFbo = Screen::mainFramebuffer();
+  const int sceneW = Screen::mainTargetWidth(), sceneH = Screen::mainTargetHeight();
+  if (AfterCameras()) AfterCameras()();
   glBindFramebuffer(GL_FRAMEBUFFER, Screen::mainFramebuffer());
   glViewport(0, 0, Screen::mainTargetWidth(), Screen::mainTargetHeight());
   for (RenderOverlay* o : std::vector<RenderOverlay*>(overlays_)) o->DrawOverlay(Screen::width(), Screen::height());
+  // The next frame's cameras draw where this frame's did, whatever the hook pointed the interface at.
+  if (Screen::mainFramebuffer() != sceneFbo || Screen::mainTargetWidth() != sceneW ||
+      Screen::mainTargetHeight() != sceneH) {
+    Screen::SetMainFramebuffer(sceneFbo);
+    Screen::SetMainTargetSize(sceneW, sceneH);
+  }
   glBindVertexArray(0);
 }
 
