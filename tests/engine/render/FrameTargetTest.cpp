@@ -13,6 +13,7 @@
 #include "engine/render/QualitySettings.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/Screen.h"
 #include "engine/render/SdlWindow.h"
 #include "tests/support/Offscreen.h"
@@ -282,6 +283,43 @@ TEST_F(FrameTargetTest, TheInterfaceIsDrawnAfterTheResolveOncePerScreenPixel) {
     EXPECT_GT(EdgeBlends(pic), 8) << "the box of the cameras still has smoothed edges";
     backend->Shutdown();
   }
+}
+
+TEST_F(FrameTargetTest, ResolvingByDrawingGivesTheSamePixelsAsTheGlResolve) {
+  Engine engine;
+  engine.AddOwnedSystem(std::make_unique<RenderSystem>());
+  AppOptions o;
+  o.windowWidth = 64;
+  o.windowHeight = 48;
+  o.antiAliasing = 0;
+  auto backend = CreateSdlWindowBackend();
+  if (!backend->Init(o)) GTEST_SKIP() << "no OpenGL context on this machine";
+  BuildTiltedBox();
+  for (int samples : {2, 4}) {
+    SCOPED_TRACE(samples);
+    FrameTarget target;
+    ASSERT_TRUE(target.Ensure(64, 48, samples));
+    ASSERT_TRUE(target.resolvesByDrawing());
+    Screen::SetMainFramebuffer(target.fbo());
+    engine.Frame(1.0f / 60);
+    auto drawn = RenderTexture::Create(64, 48), blitted = RenderTexture::Create(64, 48);
+    target.ResolveTo(drawn->BindTarget(), 64, 48);
+    const unsigned blitFbo = blitted->BindTarget();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.fbo());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, blitFbo);
+    glBlitFramebuffer(0, 0, 64, 48, 0, 0, 64, 48, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    const std::vector<uint8_t> a = drawn->ReadPixels(), b = blitted->ReadPixels();
+    ASSERT_EQ(a.size(), b.size());
+    int blends = 0, off = 0;
+    for (size_t i = 0; i < a.size(); i += 4) {
+      blends += a[i] > 20 && a[i] < 235;
+      for (size_t k = 0; k < 3; ++k) off += std::abs(int(a[i + k]) - int(b[i + k])) > 1;
+    }
+    EXPECT_GT(blends, 20) << "the box's edges are resolved into blends";
+    EXPECT_EQ(off, 0) << "every pixel matches the GL's own resolve";
+    Screen::SetMainFramebuffer(0);
+  }
+  backend->Shutdown();
 }
 
 }  // namespace
