@@ -304,16 +304,20 @@ class RenderedMatch {
     fs::remove_all(dir_, ec);
   }
   bool ready() const { return ready_; }
-  /// One whole frame: pick the frame target, simulate and draw, present, and wait until the GL has finished.
-  double Step() {
-    const auto t0 = std::chrono::steady_clock::now();
+  /// One whole frame as the program runs it: pick the frame target, simulate and draw, present (the backend's
+  /// fence keeps at most two frames in flight). With `drain`, also waits until the GL has finished everything.
+  /// Returns the milliseconds since the previous frame ended: in a steady run, the time between frames a player sees.
+  double Step(bool drain = false) {
     if (backend_) backend_->NextFrameTime(engine_);
     engine_.Frame(1.0f / 60.0f);
     if (backend_) {
       backend_->EndFrame(engine_);
-      glFinish();
+      if (drain) glFinish();
     }
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const auto now = std::chrono::steady_clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(now - last_).count();
+    last_ = now;
+    return ms;
   }
   int samples() const { return backend_ ? static_cast<SdlWindow&>(*backend_).antiAliasingSamples() : 0; }
 
@@ -322,6 +326,7 @@ class RenderedMatch {
   fs::path dir_;
   std::unique_ptr<AppBackend> backend_;
   bool ready_ = false;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
 double Percentile(std::vector<double> v, double p) {
@@ -344,23 +349,34 @@ void AntiAliasingGoals() {
     return;
   }
   // Alternating blocks of frames with and without multisampling, so both see the same stretch of the match and
-  // the same load on the machine.
-  std::vector<double> with, without;
+  // the same load on the machine. The timed frames follow each other as in the program (the GOAL lines); a second
+  // pass drains the GL after every frame, the older measure, which adds the whole draw to each frame's time.
+  std::vector<double> with, without, withDrained, withoutDrained;
   int usedSamples = 0;
-  for (int block = 0; block < 16; ++block) {
-    for (int aa : {4, 0}) {
-      QualitySettings::SetAntiAliasing(aa);
-      match.Step();  // the frame target is remade on this frame
-      if (aa) usedSamples = match.samples();
-      for (int i = 0; i < 20; ++i) (aa ? with : without).push_back(match.Step());
+  for (bool drain : {false, true}) {
+    for (int block = 0; block < (drain ? 4 : 16); ++block) {
+      for (int aa : {4, 0}) {
+        QualitySettings::SetAntiAliasing(aa);
+        match.Step(true);  // the frame target is remade on this frame; the other setting's frames are all done
+        if (aa) usedSamples = match.samples();
+        // Two frames fill the pipeline again before the timed ones.
+        for (int i = 0; i < 2; ++i) match.Step(drain);
+        auto& out = drain ? (aa ? withDrained : withoutDrained) : (aa ? with : without);
+        for (int i = 0; i < 20; ++i) out.push_back(match.Step(drain));
+      }
     }
   }
   // Medians: a shared machine's load spikes land in either set and would swing a ratio of means.
   const double mw = Percentile(with, 0.5), mn = Percentile(without, 0.5);
   std::printf(
-      "10-character match at 720x1280: %dx AA median %.2f ms, mean %.2f ms, p99 %.2f ms; none median %.2f ms, mean "
-      "%.2f ms, p99 %.2f ms\n",
+      "10-character match at 720x1280, time between frames: %dx AA median %.2f ms, mean %.2f ms, p99 %.2f ms; none "
+      "median %.2f ms, mean %.2f ms, p99 %.2f ms\n",
       usedSamples, mw, Mean(with), Percentile(with, 0.99), mn, Mean(without), Percentile(without, 0.99));
+  const double dw = Percentile(withDrained, 0.5), dn = Percentile(withoutDrained, 0.5);
+  std::printf(
+      "the same with the GL drained after each frame: %dx AA median %.2f ms, p99 %.2f ms; none median %.2f ms, p99 "
+      "%.2f ms (ratio %.3f)\n",
+      usedSamples, dw, Percentile(withDrained, 0.99), dn, Percentile(withoutDrained, 0.99), dn > 0 ? dw / dn : 0.0);
   std::printf("GOAL aa4_over_none_frame %.3f <= 1.5\n", mn > 0 ? mw / mn : 0.0);
   std::printf("GOAL match_frame_p99_ms %.2f <= 8\n", Percentile(with, 0.99));
 }

@@ -1,8 +1,12 @@
 #pragma once
-/// The framebuffer the cameras and the interface draw a frame into when it cannot be the window itself: a
-/// multisampled one (anti-aliasing) or one at a render resolution below the screen's. At the end of the frame it
-/// is resolved (and scaled) into the window's back buffer or the screenshot texture. GL only.
+/// The framebuffer the cameras draw a frame into when it cannot be the window itself: a multisampled one
+/// (anti-aliasing) or one at a render resolution below the screen's. Once the cameras are done it is resolved (and
+/// scaled) into the window's back buffer or the screenshot texture. GL only.
+#include <memory>
+
 namespace eng {
+
+class Shader;
 
 class FrameTarget {
  public:
@@ -16,7 +20,11 @@ class FrameTarget {
   /// Makes (or keeps) the framebuffer; `samples` is lowered to what the GL offers. False when incomplete.
   bool Ensure(int w, int h, int samples);
   /// Copies the frame into `dstFbo` (`dstW`×`dstH`), resolving samples and scaling linearly when sizes differ.
+  /// A multisampled frame of the output's size is resolved by drawing (each pixel the mean of its samples), which
+  /// a software rasteriser queues behind the frame like any draw instead of stopping to copy it.
   void ResolveTo(unsigned dstFbo, int dstW, int dstH);
+  /// True when the samples are kept in a texture that the resolve draws from.
+  bool resolvesByDrawing() const { return colorTex_ != 0; }
   void Release();
 
   unsigned fbo() const { return fbo_; }
@@ -27,7 +35,10 @@ class FrameTarget {
   bool valid() const { return fbo_ != 0; }
 
  private:
+  bool DrawResolve(unsigned dstFbo);
   unsigned fbo_ = 0, color_ = 0, depth_ = 0;
+  unsigned colorTex_ = 0, resolveVao_ = 0;  // multisampled colour as a texture, and the resolve's empty vertex array
+  std::unique_ptr<Shader> resolveShader_;
   unsigned resolveFbo_ = 0, resolveColor_ = 0;  // single-sample copy for a scaled multisampled frame
   int w_ = 0, h_ = 0, samples_ = 0, asked_ = -1;
   unsigned generation_ = 0;

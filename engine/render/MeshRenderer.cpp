@@ -3,11 +3,21 @@
 #include <epoxy/gl.h>
 
 #include "engine/core/Transform.h"
+#include "engine/render/ViewFrustum.h"
 
 namespace eng {
 
 Vec3 MeshRenderer::sortPoint() const {
   return mesh ? transform()->TransformPoint(mesh->bounds().center()) : transform()->position();
+}
+
+bool MeshRenderer::InView(const ViewFrustum& frustum) const {
+  if (!mesh) return false;
+  // Arrays filled without MarkChanged have no bounds yet: draw rather than guess.
+  if (mesh->bounds().min == mesh->bounds().max && !mesh->positions.empty()) return true;
+  // The wobble bends vertices back along the motion by up to 1.25 × motion × amount.
+  const float bend = wobbleAmount > 0 ? glm::length(wobbleMotion) * wobbleAmount * 1.25f : 0.0f;
+  return frustum.Intersects(mesh->bounds(), transform()->localToWorldMatrix(), bend);
 }
 
 void MeshRenderer::Draw(const DrawContext& ctx) {

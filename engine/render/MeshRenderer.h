@@ -11,6 +11,7 @@ class MeshRenderer : public Renderer {
  public:
   std::shared_ptr<Mesh> mesh;
   Vec3 sortPoint() const override;
+  bool InView(const ViewFrustum& frustum) const override;
   void Draw(const DrawContext& ctx) override;
 };
 

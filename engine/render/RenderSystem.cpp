@@ -14,11 +14,18 @@
 #include "engine/render/Camera.h"
 #include "engine/render/QuadBatch.h"
 #include "engine/render/Screen.h"
+#include "engine/render/ViewFrustum.h"
 
 namespace eng {
 namespace {
 RenderSystem* gInstance = nullptr;
+std::function<void()>& AfterCameras() {
+  static std::function<void()> fn;
+  return fn;
 }
+}  // namespace
+
+void RenderSystem::SetAfterCameras(std::function<void()> fn) { AfterCameras() = std::move(fn); }
 
 RenderSystem::RenderSystem() { gInstance = this; }
 RenderSystem::~RenderSystem() {
@@ -41,9 +48,12 @@ std::vector<Renderer*> RenderSystem::Collect(const Camera& cam) const {
   };
   std::vector<Item> items;
   const Mat4 w2c = cam.worldToCameraMatrix();
+  // Meshes wholly outside the view volume cost a software rasteriser a whole draw for nothing.
+  const ViewFrustum frustum = ViewFrustum::FromViewProjection(cam.projectionMatrix() * cam.viewMatrix());
   for (Renderer* r : Renderer::all()) {
     if (r->forceHidden || !r->isActiveAndEnabled()) continue;
     if (!(cam.cullingMask & (1u << r->gameObject()->layer()))) continue;
+    if (!r->InView(frustum)) continue;
     const float z = (w2c * Vec4(r->sortPoint(), 1.0f)).z;
     items.push_back({r, r->renderQueue(), z});
   }
@@ -120,9 +130,18 @@ void RenderSystem::Render() {
   }
   for (Camera* c : cams)
     if (c->isActiveAndEnabled()) RenderCamera(*c);
+  const unsigned sceneFbo = Screen::mainFramebuffer();
+  const int sceneW = Screen::mainTargetWidth(), sceneH = Screen::mainTargetHeight();
+  if (AfterCameras()) AfterCameras()();
   glBindFramebuffer(GL_FRAMEBUFFER, Screen::mainFramebuffer());
   glViewport(0, 0, Screen::mainTargetWidth(), Screen::mainTargetHeight());
   for (RenderOverlay* o : std::vector<RenderOverlay*>(overlays_)) o->DrawOverlay(Screen::width(), Screen::height());
+  // The next frame's cameras draw where this frame's did, whatever the hook pointed the interface at.
+  if (Screen::mainFramebuffer() != sceneFbo || Screen::mainTargetWidth() != sceneW ||
+      Screen::mainTargetHeight() != sceneH) {
+    Screen::SetMainFramebuffer(sceneFbo);
+    Screen::SetMainTargetSize(sceneW, sceneH);
+  }
   glBindVertexArray(0);
 }
 

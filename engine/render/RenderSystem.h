@@ -1,6 +1,7 @@
 #pragma once
 /// The renderer: each frame draws every enabled camera in depth order (opaque front to back, then blob shadows
 /// and transparent things back to front), then the overlays (interface canvases). Does nothing without GL.
+#include <functional>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -34,6 +35,11 @@ class RenderSystem : public EngineSystem {
   /// Draws one camera now. GL only.
   void RenderCamera(Camera& cam);
   int drawnRenderers() const { return drawn_; }
+
+  /// Called each drawn frame after the cameras and before the overlays (empty: none). A window backend drawing
+  /// the cameras into a multisampled or scaled frame target resolves it into its output here and points the main
+  /// framebuffer at the output, so the interface (already smoothed) is drawn once per pixel at the screen's size.
+  static void SetAfterCameras(std::function<void()> fn);
 
  private:
   std::vector<RenderOverlay*> overlays_;

@@ -73,6 +73,8 @@ int Renderer::renderQueue() const {
 
 Vec3 Renderer::sortPoint() const { return transform()->position(); }
 
+bool Renderer::InView(const ViewFrustum&) const { return true; }
+
 void Renderer::SetWobbleUniforms(Shader& s, float bottomY, float height, float time) const {
   if (wobbleAmount <= 0) return;
   // A per-object phase keeps neighbours from jiggling in lockstep.

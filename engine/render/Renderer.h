@@ -11,6 +11,7 @@
 namespace eng {
 
 class Camera;
+struct ViewFrustum;
 
 /// Per-camera state handed to renderers while drawing.
 struct DrawContext {
@@ -53,6 +54,8 @@ class Renderer : public Component {
   int renderQueue() const;
   /// World-space point used to sort transparent draws.
   virtual Vec3 sortPoint() const;
+  /// False when this renderer surely draws nothing inside `frustum` (the camera skips it); true when unsure.
+  virtual bool InView(const ViewFrustum& frustum) const;
   /// Draws for one camera. GL only; called by the render system.
   virtual void Draw(const DrawContext& ctx) = 0;
 

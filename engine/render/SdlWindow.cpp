@@ -82,8 +82,26 @@ bool SdlWindow::Init(const AppOptions& opts) {
     Screen::SetMainFramebuffer(capture_->BindTarget());
     Screen::SetSkipRendering(opts.screenshotAt > 0);
   }
+  RenderSystem::SetAfterCameras([this] { ResolveCameras(); });
   lastCounter_ = frameStart_ = SDL_GetPerformanceCounter();
   return true;
+}
+
+void SdlWindow::ResolveCameras() {
+  if (!target_.valid()) return;
+  // The interface is drawn after this on the single-sampled output: its text and images are smoothed already,
+  // and multisampling them would only multiply their cost.
+  const unsigned out = OutputFramebuffer();
+  target_.ResolveTo(out, width_, height_);
+  Screen::SetMainFramebuffer(out);
+  Screen::SetMainTargetSize(0, 0);
+  resolved_ = true;
+}
+
+void SdlWindow::RestoreFrameTarget() {
+  if (!target_.valid()) return;
+  Screen::SetMainFramebuffer(target_.fbo());
+  Screen::SetMainTargetSize(target_.width(), target_.height());
 }
 
 void SdlWindow::UpdateDrawableSize() {
@@ -182,11 +200,16 @@ void SdlWindow::EndFrame(Engine& engine) {
   if (!window_) return;
   if (screenshotMode_) {
     if (!Screen::skipRendering() && !screenshotDone_) {
-      if (target_.valid()) target_.ResolveTo(capture_->BindTarget(), capture_->width(), capture_->height());
+      if (target_.valid() && !resolved_)
+        target_.ResolveTo(capture_->BindTarget(), capture_->width(), capture_->height());
+      resolved_ = false;
       glFinish();
       if (!WritePng(opts_.screenshotPath, capture_->width(), capture_->height(), capture_->ReadPixels()))
         screenshotFault_ = "the screenshot " + opts_.screenshotPath + " could not be written";
-      Screen::SetMainFramebuffer(target_.valid() ? target_.fbo() : capture_->BindTarget());
+      if (target_.valid())
+        RestoreFrameTarget();
+      else
+        Screen::SetMainFramebuffer(capture_->BindTarget());
       screenshotDone_ = true;
       engine.Quit();
     }
@@ -202,10 +225,11 @@ void SdlWindow::EndFrame(Engine& engine) {
     if (offscreen_) vsync_ = false;
     swapInterval_ = wanted;
   }
-  if (target_.valid()) target_.ResolveTo(0, width_, height_);
+  if (target_.valid() && !resolved_) target_.ResolveTo(0, width_, height_);
+  resolved_ = false;
   SDL_GL_SwapWindow(window_);
   LimitFramesInFlight();
-  if (target_.valid()) Screen::SetMainFramebuffer(target_.fbo());
+  RestoreFrameTarget();
   // Without vsync (off, refused, or a driver without a display) our own clock caps the rate.
   if (target > 0)
     SleepUntilDue(target);
@@ -237,6 +261,7 @@ void SdlWindow::SleepUntilDue(int targetFps) {
 }
 
 void SdlWindow::Shutdown() {
+  RenderSystem::SetAfterCameras(nullptr);
   if (context_) {
     for (void* f : fences_)
       if (f) glDeleteSync(static_cast<GLsync>(f));

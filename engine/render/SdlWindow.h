@@ -42,6 +42,10 @@ class SdlWindow : public AppBackend {
   /// Chooses where this frame is drawn: the window (or capture texture) itself, or the frame target when the
   /// quality level asks for multisampling or a lower render resolution.
   void PrepareFrameTarget();
+  /// Resolves the frame target into the output once the cameras are drawn (the interface goes on the output).
+  void ResolveCameras();
+  /// Points the main framebuffer back at the frame target for the next frame's cameras.
+  void RestoreFrameTarget();
   /// The framebuffer the finished frame goes to: the capture texture's, or the window's (0).
   unsigned OutputFramebuffer();
   /// Fences the frame just submitted and waits for the oldest while more than kMaxFramesInFlight are pending.
@@ -60,6 +64,7 @@ class SdlWindow : public AppBackend {
   bool screenshotDone_ = false;
   std::string screenshotFault_;
   bool quit_ = false;
+  bool resolved_ = false;  // the frame target was resolved into the output this frame
   int swapInterval_ = -2;
   uint64_t lastCounter_ = 0;
   uint64_t frameStart_ = 0;

@@ -1,14 +1,19 @@
 // The main framebuffer on a real (offscreen) GL context: multisampled edges, a lower render resolution scaled back
 // to the screen, the frames in flight, and the quality levels' render sizes.
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshBuilders.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/QuadBatch.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/Screen.h"
 #include "engine/render/SdlWindow.h"
 #include "tests/support/Offscreen.h"
@@ -198,6 +203,123 @@ TEST_F(FrameTargetTest, AResizedWindowIsRefittedWhileTheGameRuns) {
   EXPECT_GT(pic.at(32, 64)[0], 200);
   EXPECT_LT(pic.at(2, 2)[0], 20);
   EXPECT_GT(EdgeBlends(pic), 20) << "still multisampled after the frame target was remade";
+}
+
+/// An interface layer: a white triangle with a slanted edge over the right half, drawn like the canvases are.
+/// Remembers the pixel size of the framebuffer it was given.
+class SlantOverlay : public RenderOverlay {
+ public:
+  void DrawOverlay(int width, int height) override {
+    targetW = Screen::mainTargetWidth();
+    targetH = Screen::mainTargetHeight();
+    DrawContext ctx;
+    ctx.viewProj = glm::ortho(0.0f, float(width), 0.0f, float(height), -1.0f, 1.0f);
+    ctx.fog = false;
+    if (!ctx.Prepare(*material)) return;
+    glDisable(GL_DEPTH_TEST);
+    material->shader()->Set("uModel", Mat4(1.0f));
+    material->shader()->Set("uNormalMat", glm::mat3(1.0f));
+    Texture::White()->Bind(0);
+    const Vec4 white(1, 1, 1, 1);
+    const float w = float(width), h = float(height);
+    batch.AddTriangle({{w * 0.55f, h * 0.1f, 0}, {0, 0}, white}, {{w * 0.95f, h * 0.1f, 0}, {1, 0}, white},
+                      {{w * 0.6f, h * 0.9f, 0}, {0, 1}, white});
+    batch.Flush();
+    glEnable(GL_DEPTH_TEST);
+  }
+  std::shared_ptr<Material> material = Material::Create("Sprite");
+  QuadBatch batch;
+  int targetW = 0, targetH = 0;
+};
+
+/// Pixels of the right half that are neither black nor white: blends along the interface triangle's edges.
+int RightHalfBlends(const offscreen::Picture& p) {
+  int n = 0;
+  for (int y = 0; y < p.h; ++y)
+    for (int x = p.w / 2; x < p.w; ++x) n += p.at(x, y)[0] > 20 && p.at(x, y)[0] < 235;
+  return n;
+}
+
+TEST_F(FrameTargetTest, TheInterfaceIsDrawnAfterTheResolveOncePerScreenPixel) {
+  struct Case {
+    const char* what;
+    int samples;
+    int reqW, reqH;
+  } cases[] = {
+      {"4x anti-aliasing", 4, 0, 0},
+      {"4x anti-aliasing at half the render resolution", 4, 48, 48},
+      {"no anti-aliasing at half the render resolution", 0, 48, 48},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QualitySettings::Reset();
+    if (c.reqW > 0) QualitySettings::SetResolution(c.reqW, c.reqH, true);
+    Engine engine;
+    auto* rs = engine.AddOwnedSystem(std::make_unique<RenderSystem>());
+    AppOptions o;
+    const std::string path = dir.File("overlay.png");
+    o.windowWidth = 96;
+    o.windowHeight = 96;
+    o.screenshotPath = path;
+    o.screenshotAt = 0.05f;
+    o.antiAliasing = c.samples;
+    auto backend = CreateSdlWindowBackend();
+    if (!backend->Init(o)) GTEST_SKIP() << "no OpenGL context on this machine";
+    // The box sits left of the middle; the interface triangle fills the right half's middle.
+    BuildTiltedBox();
+    for (Renderer* r : Renderer::all()) {
+      r->transform()->SetPosition({-1.6f, 0, 0});
+      r->transform()->SetLocalScale(Vec3(0.4f));
+    }
+    SlantOverlay overlay;
+    rs->AddOverlay(&overlay);
+    const offscreen::Picture pic = offscreen::RunAndLoad(engine, *backend, path);
+    rs->RemoveOverlay(&overlay);
+    ASSERT_EQ(pic.w, 96);
+    EXPECT_EQ(overlay.targetW, 96) << "the interface is drawn at the screen's size";
+    EXPECT_EQ(overlay.targetH, 96);
+    EXPECT_GT(pic.at(72, 48)[0], 235) << "the triangle is drawn";
+    EXPECT_EQ(RightHalfBlends(pic), 0) << "its edges are not multisampled or scaled";
+    EXPECT_GT(EdgeBlends(pic), 8) << "the box of the cameras still has smoothed edges";
+    backend->Shutdown();
+  }
+}
+
+TEST_F(FrameTargetTest, ResolvingByDrawingGivesTheSamePixelsAsTheGlResolve) {
+  Engine engine;
+  engine.AddOwnedSystem(std::make_unique<RenderSystem>());
+  AppOptions o;
+  o.windowWidth = 64;
+  o.windowHeight = 48;
+  o.antiAliasing = 0;
+  auto backend = CreateSdlWindowBackend();
+  if (!backend->Init(o)) GTEST_SKIP() << "no OpenGL context on this machine";
+  BuildTiltedBox();
+  for (int samples : {2, 4}) {
+    SCOPED_TRACE(samples);
+    FrameTarget target;
+    ASSERT_TRUE(target.Ensure(64, 48, samples));
+    ASSERT_TRUE(target.resolvesByDrawing());
+    Screen::SetMainFramebuffer(target.fbo());
+    engine.Frame(1.0f / 60);
+    auto drawn = RenderTexture::Create(64, 48), blitted = RenderTexture::Create(64, 48);
+    target.ResolveTo(drawn->BindTarget(), 64, 48);
+    const unsigned blitFbo = blitted->BindTarget();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.fbo());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, blitFbo);
+    glBlitFramebuffer(0, 0, 64, 48, 0, 0, 64, 48, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    const std::vector<uint8_t> a = drawn->ReadPixels(), b = blitted->ReadPixels();
+    ASSERT_EQ(a.size(), b.size());
+    int blends = 0, off = 0;
+    for (size_t i = 0; i < a.size(); i += 4) {
+      blends += a[i] > 20 && a[i] < 235;
+      for (size_t k = 0; k < 3; ++k) off += std::abs(int(a[i + k]) - int(b[i + k])) > 1;
+    }
+    EXPECT_GT(blends, 20) << "the box's edges are resolved into blends";
+    EXPECT_EQ(off, 0) << "every pixel matches the GL's own resolve";
+    Screen::SetMainFramebuffer(0);
+  }
+  backend->Shutdown();
 }
 
 }  // namespace
