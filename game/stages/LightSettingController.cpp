@@ -59,8 +59,20 @@ std::shared_ptr<eng::Material> LightSettingController::SharedMatEmission() {
 
 std::shared_ptr<eng::Material> LightSettingController::SharedWaterMat() {
   static std::shared_ptr<eng::Material> m = [] {
-    auto mat = eng::Material::Create("Transparent", eng::Color(0.2f, 0.7f, 0.95f, 0.8f));
+    auto mat = eng::Material::Create("Liquid", eng::Color(0.2f, 0.7f, 0.95f, 0.8f));
     mat->name = "Water";
+    LiquidLook().ApplyTo(*mat);
+    return mat;
+  }();
+  return m;
+}
+
+std::shared_ptr<eng::Material> LightSettingController::SharedAcidMat() {
+  static std::shared_ptr<eng::Material> m = [] {
+    // A glowing, milky chartreuse that no grass or tile shares: it reads as something to keep out of.
+    auto mat = eng::Material::Create("Liquid", StageLookData().acidColor);
+    mat->name = "Acid";
+    StageLookData().acid.ApplyTo(*mat);
     return mat;
   }();
   return m;
@@ -71,6 +83,10 @@ void LightSettingController::Setup(std::shared_ptr<const StageLightSettings> set
   mat = SharedMat();
   matEmission = SharedMatEmission();
   waterMat = SharedWaterMat();
+  look.water.ApplyTo(*waterMat);
+  const std::shared_ptr<eng::Material> acid = SharedAcidMat();
+  acid->SetColor(look.acidColor);
+  look.acid.ApplyTo(*acid);
   waterColor = look.waterColor;
   waterColorAlt = look.waterColorAlt;
   swatch = FlatSwatch(look.swatchTint);
