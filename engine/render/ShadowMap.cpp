@@ -371,8 +371,8 @@ void ShadowMap::BeginCamera(const Camera& cam) {
 
   const float depthRange = std::max(fit.max.z - fit.min.z, 1e-3f);
   s.fit = fit;
-  s.depthBias = 1.0f * fit.texelWorld / depthRange;
-  s.normalOffset = 1.5f * fit.texelWorld;
+  s.depthBias = 2.5f * fit.texelWorld / depthRange;
+  s.normalOffset = 2.0f * fit.texelWorld;
   s.tap = Vec2(softness / (fit.max.x - fit.min.x), softness / (fit.max.y - fit.min.y));
   s.active = true;
 }

@@ -92,6 +92,7 @@ void BuildPiece(const StagePiece& p, eng::Transform* root) {
     r->mesh = drawn;
   }
   r->SetSharedMaterial(p.glow ? LightSettingController::SharedMatEmission() : LightSettingController::SharedMat());
+  if (p.art == "burner") r->SetSharedMaterial(LightSettingController::SharedBurnerMat());
   // Floors receive the light's shadows; casting them too would mostly shade the void under the stage.
   r->castShadows = !p.floor;
   if (p.solid) {
