@@ -439,6 +439,7 @@ eng::GameObject* BuildBurnTrap(const eng::ContentValue& e, eng::Transform* paren
       ->SetSharedMaterial([] {
         static const std::shared_ptr<eng::Material> hot = [] {
           auto m = std::make_shared<eng::Material>(*LightSettingController::SharedBurnerMat());
+          m->name = "BurnerFlame";
           m->SetColor(kFlameCore);
           return m;
         }();
