@@ -31,8 +31,8 @@ constexpr int kShadowUnit = 3;
 /// Receivers farther than this along a view ray get no light-cast shadow (the fog and the blob-free distance
 /// hide it); it keeps the map over the part of the stage a player looks at.
 constexpr float kMaxDistance = 42.0f;
-/// Casters smaller than this every way are not drawn into the map.
-constexpr float kMinCasterSize = 0.4f;
+/// Casters smaller than this every way (eyes, feet, arms, buttons) are not drawn into the map.
+constexpr float kMinCasterSize = 0.5f;
 
 /// A caster that has not moved for this many shadow passes joins the one-draw batch of still casters.
 constexpr int kStillPasses = 30;
@@ -315,7 +315,7 @@ void ShadowMap::BeginCamera(const Camera& cam) {
   sh.Set("uSkinned", 0);
   sh.Set("uWobble", Vec4(0));
   for (size_t i = 0; i < casters.size(); ++i) {
-    // Small parts (eyes, feet, buttons) lie inside the soft edge of their body's shadow, and pieces wholly
+    // Small parts (eyes, feet, arms, buttons) lie inside the soft edge of their body's shadow, and pieces wholly
     // under the floor cast onto nothing in view: neither is worth a draw.
     const Vec3 size = bounds[i].size();
     if (std::max({size.x, size.y, size.z}) < kMinCasterSize || bounds[i].max.y < floorLow) continue;
