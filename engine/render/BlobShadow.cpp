@@ -3,6 +3,7 @@
 #include "engine/core/Transform.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/render/ShadowMap.h"
 #include "engine/render/TextureGen.h"
 
 namespace eng {
@@ -19,6 +20,8 @@ BlobShadow::BlobShadow() {
 Vec3 BlobShadow::sortPoint() const { return transform()->position(); }
 
 void BlobShadow::Draw(const DrawContext& ctx) {
+  // The light's shadow map already grounds everything in view.
+  if (ShadowMap::activeForCamera()) return;
   const Vec3 p = transform()->position();
   const auto ground = RenderSettings::current().GroundUnder(p);
   if (!ground || *ground > p.y + 0.01f || materials_.empty() || !materials_[0]) return;

@@ -2,6 +2,10 @@
 
 namespace eng {
 
+std::string Material::UniformName(const std::string& prop) {
+  return "u" + (!prop.empty() && prop[0] == '_' ? prop.substr(1) : prop);
+}
+
 Material::Material(std::shared_ptr<Shader> shader) : shader_(shader ? std::move(shader) : Shader::Find("Lit")) {}
 
 std::shared_ptr<Material> Material::Create(const std::string& shaderName, const Color& color) {
@@ -61,6 +65,11 @@ bool Material::Apply() const {
   bindSlot("_Mask", "uMask_ST", 1);
   shader_->Set("uColor", color().ToVec4());
   shader_->Set("uEmission", GetColor("_EmissionColor").ToVec4());
+  // Every other property reaches the shader as a uniform of its name with "u" for the underscore
+  // ("_DeepColor" → uDeepColor); shaders without it ignore it.
+  for (const auto& [prop, c] : colors_)
+    if (prop != "_Color" && prop != "_EmissionColor") shader_->Set(UniformName(prop).c_str(), c.ToVec4());
+  for (const auto& [prop, f] : floats_) shader_->Set(UniformName(prop).c_str(), f);
   return true;
 }
 

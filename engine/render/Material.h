@@ -49,6 +49,8 @@ class Material {
   int renderQueue() const;
   void SetRenderQueue(int q) { queue_ = q; }
 
+  /// The shader uniform a colour or float property is sent as: "u" and the name without its underscore.
+  static std::string UniformName(const std::string& prop);
   /// Makes the shader current and uploads every property. GL only; false when the shader failed.
   bool Apply() const;
 

@@ -7,8 +7,8 @@ namespace eng {
 namespace {
 
 const std::vector<QualityLevel> kLevels = {
-    {"Very Low", 16, 0, 0.5f}, {"Low", 32, 0, 0.75f},      {"Medium", 32, 2, 1.0f},
-    {"High", 64, 2, 1.0f},     {"Very High", 64, 4, 1.0f}, {"Ultra", 128, 4, 1.0f},
+    {"Very Low", 16, 0, 0.5f, 0},  {"Low", 32, 0, 0.75f, 0},       {"Medium", 32, 2, 1.0f, 512},
+    {"High", 64, 2, 1.0f, 512},    {"Very High", 64, 4, 1.0f, 1024}, {"Ultra", 128, 4, 1.0f, 1024},
 };
 
 struct State {

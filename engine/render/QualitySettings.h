@@ -1,5 +1,6 @@
 #pragma once
-/// The project's rendering quality levels (blob shadow resolution, multisampling, render scale), the level in use,
+/// The project's rendering quality levels (blob shadow resolution, multisampling, render scale,
+/// light-cast shadow map size), the level in use,
 /// and the render resolution a program may ask for instead of the window's own size.
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@ struct QualityLevel {
   int shadowResolution = 64;  // pixels across the soft blob-shadow texture
   int antiAliasing = 0;       // multisample count of the main framebuffer (0 or 1: none)
   float renderScale = 1.0f;   // render resolution ÷ screen size when no resolution was requested
+  int shadowMapSize = 0;      // pixels across the light's shadow map (0: no light-cast shadows, blobs instead)
 };
 
 class QualitySettings {

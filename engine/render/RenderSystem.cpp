@@ -14,6 +14,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/QuadBatch.h"
 #include "engine/render/Screen.h"
+#include "engine/render/ShadowMap.h"
 #include "engine/render/ViewFrustum.h"
 
 namespace eng {
@@ -69,6 +70,7 @@ std::vector<Renderer*> RenderSystem::Collect(const Camera& cam) const {
 }
 
 void RenderSystem::RenderCamera(Camera& cam) {
+  ShadowMap::BeginCamera(cam);
   Rect px = cam.pixelRect();
   if (cam.targetTexture) {
     cam.targetTexture->BindTarget();
@@ -110,6 +112,7 @@ void RenderSystem::RenderCamera(Camera& cam) {
     ++drawn_;
   }
   glBindVertexArray(0);
+  ShadowMap::EndCamera();
 }
 
 void RenderSystem::Render() {

@@ -7,6 +7,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/render/ShadowMap.h"
 
 namespace eng {
 namespace {
@@ -32,6 +33,8 @@ bool DrawContext::Prepare(const Material& m) const {
   s.Set("uRim", Vec4(rs.rimColor.r, rs.rimColor.g, rs.rimColor.b, rs.rimStrength));
   s.Set("uSkinned", 0);
   s.Set("uWobble", Vec4(0));
+  s.Set("uTime", time);
+  if (s.lit) ShadowMap::Apply(s);
   return true;
 }
 

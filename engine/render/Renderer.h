@@ -47,6 +47,8 @@ class Renderer : public Component {
 
   /// Skips drawing without disabling the component.
   bool forceHidden = false;
+  /// Drawn into the light's shadow map (floors that only receive shadows turn it off).
+  bool castShadows = true;
   /// World motion that bends the top of the mesh back (soft-body look); 0 amount turns it off.
   Vec3 wobbleMotion{0, 0, 0};
   float wobbleAmount = 0.0f;
@@ -58,9 +60,10 @@ class Renderer : public Component {
   virtual bool InView(const ViewFrustum& frustum) const;
   /// Draws for one camera. GL only; called by the render system.
   virtual void Draw(const DrawContext& ctx) = 0;
+  /// Sends the motion wobble of this renderer (nothing when it has none); also used by the shadow pass.
+  void SetWobbleUniforms(Shader& s, float bottomY, float height, float time) const;
 
  protected:
-  void SetWobbleUniforms(Shader& s, float bottomY, float height, float time) const;
   std::vector<std::shared_ptr<Material>> materials_;
   bool instanced_ = false;
 };

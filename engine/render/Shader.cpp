@@ -93,6 +93,30 @@ vec3 Fog(vec3 c) {
 }
 )";
 
+// The light's shadow map: a few filtered taps around the point give a soft edge; the map's border fades out.
+const char* kShadowFragment = R"(
+uniform sampler2DShadow uShadowMap;
+uniform int uShadowOn;
+uniform mat4 uWorldToShadow;
+uniform vec4 uShadowTaps;  // xy: tap spread in map units, z: depth bias, w: normal offset (world)
+float ShadowVisibility(vec3 n, float ndl) {
+  if (uShadowOn == 0 || ndl <= 0.0) return 1.0;
+  vec3 p = (uWorldToShadow * vec4(vWorld + n * uShadowTaps.w, 1.0)).xyz;
+  vec2 border = min(p.xy, 1.0 - p.xy);
+  float inside = clamp(min(border.x, border.y) * 25.0, 0.0, 1.0);
+  if (inside <= 0.0 || p.z >= 1.0) return 1.0;
+  float z = p.z - uShadowTaps.z;
+  vec2 o = uShadowTaps.xy;
+  float s = texture(uShadowMap, vec3(p.xy + vec2(-0.4, -1.0) * o, z));
+  s += texture(uShadowMap, vec3(p.xy + vec2(1.0, -0.4) * o, z));
+  s += texture(uShadowMap, vec3(p.xy + vec2(0.4, 1.0) * o, z));
+  s += texture(uShadowMap, vec3(p.xy + vec2(-1.0, 0.4) * o, z));
+  // Surfaces turning away from the light are dim already; fading the map there hides acne at the terminator.
+  float facing = smoothstep(0.05, 0.3, ndl);
+  return mix(1.0, s * 0.25, inside * facing);
+}
+)";
+
 const char* kLitFragment = R"(
 void main() {
   vec4 a = Albedo();
@@ -101,12 +125,46 @@ void main() {
   vec3 v = normalize(uCameraPos - vWorld);
   // Wrapped diffuse keeps shadowed sides bright and soft, like painted toys.
   float ndl = dot(n, uLightDir);
+  float lit = ShadowVisibility(n, ndl);
   float diffuse = clamp(ndl * 0.65 + 0.35, 0.0, 1.0);
+  // In a cast shadow a surface is as dim as one turned a little away from the light.
+  diffuse = mix(min(diffuse, 0.2), diffuse, lit);
   vec3 h = normalize(uLightDir + v);
-  float spec = pow(max(dot(n, h), 0.0), 32.0) * 0.18 * step(0.0, ndl);
+  float spec = pow(max(dot(n, h), 0.0), 32.0) * 0.18 * step(0.0, ndl) * lit;
   float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * uRim.w;
   vec3 c = a.rgb * (uAmbient + uLightColor * diffuse) + uLightColor * spec + uRim.rgb * rim + uEmission.rgb;
   fragColor = vec4(Fog(c), a.a);
+}
+)";
+
+// Water and other liquids: a flat surface whose normal is bent by slow crossing swells, darker and more
+// saturated where one looks down into it, sky-tinted and brighter at grazing angles (fresnel), a sharp glint of
+// the light, and (pools) shallower colour and softer alpha towards the rim.
+const char* kLiquidFragment = R"(
+uniform vec4 uDeepColor;  // rgb: colour of deep liquid, a: how far the colour goes there
+uniform vec4 uLiquid;     // x: swell frequency (1/m), y: swell speed, z: sheen, w: rim softness (0..0.5 of uv)
+uniform float uTime;
+void main() {
+  vec4 a = Albedo();
+  vec2 p = vWorld.xz * uLiquid.x;
+  float t = uTime * uLiquid.y;
+  vec2 g = vec2(0.8, 0.6) * cos(dot(p, vec2(0.8, 0.6)) + t * 1.1) * 0.3;
+  g += vec2(-0.5, 0.86) * cos(dot(p, vec2(-0.5, 0.86)) * 1.7 + t * 1.6) * 0.2;
+  g += vec2(0.95, -0.3) * cos(dot(p, vec2(0.95, -0.3)) * 4.3 - t * 2.3) * 0.1;
+  vec3 n = normalize(vec3(-g.x, 1.0, -g.y));
+  vec3 v = normalize(uCameraPos - vWorld);
+  float nv = clamp(dot(n, v), 0.0, 1.0);
+  float fres = pow(1.0 - nv, 4.0);
+  vec2 e = min(vUv, 1.0 - vUv);
+  float rim = uLiquid.w > 0.0 ? smoothstep(0.0, uLiquid.w, min(e.x, e.y)) : 1.0;
+  vec3 base = mix(a.rgb, uDeepColor.rgb, clamp(nv * rim * uDeepColor.a, 0.0, 1.0));
+  float ndl = max(dot(n, uLightDir), 0.0);
+  vec3 c = base * (uAmbient + uLightColor * (0.5 + 0.5 * ndl));
+  vec3 h = normalize(uLightDir + v);
+  float glint = pow(max(dot(n, h), 0.0), 120.0) * 1.6 + pow(max(dot(n, h), 0.0), 12.0) * 0.12;
+  c = mix(c, uFogColor * 1.08, fres * 0.55 * uLiquid.z) + uLightColor * glint * uLiquid.z + uEmission.rgb;
+  float alpha = mix(a.a, 1.0, fres * 0.5) * mix(0.2, 1.0, rim);
+  fragColor = vec4(Fog(c), alpha);
 }
 )";
 
@@ -119,7 +177,7 @@ void main() {
 
 std::shared_ptr<Shader> Make(const std::string& name, const char* frag, BlendMode blend, bool depthWrite, bool cull,
                              int queue, bool lit) {
-  auto s = std::make_shared<Shader>(name, kMeshVertex, std::string(kFragmentCommon) + frag);
+  auto s = std::make_shared<Shader>(name, kMeshVertex, std::string(kFragmentCommon) + (lit ? kShadowFragment : "") + frag);
   s->blend = blend;
   s->depthWrite = depthWrite;
   s->cullBack = cull;
@@ -142,9 +200,12 @@ std::shared_ptr<Shader> Shader::Find(const std::string& name) {
       {"Lit", Make("Lit", kLitFragment, BlendMode::Opaque, true, true, 2000, true)},
       {"Unlit", Make("Unlit", kUnlitFragment, BlendMode::Opaque, true, true, 2000, false)},
       {"Transparent", Make("Transparent", kLitFragment, BlendMode::Alpha, false, true, 3000, true)},
+      {"Liquid", Make("Liquid", kLiquidFragment, BlendMode::Alpha, false, true, 2990, true)},
       {"Sprite", Make("Sprite", kUnlitFragment, BlendMode::Alpha, false, false, 3000, false)},
       {"Particles/Additive",
        Make("Particles/Additive", kUnlitFragment, BlendMode::Additive, false, false, 3100, false)},
+      // Depth only, for the light's shadow map (skinning and wobble as drawn).
+      {"ShadowCaster", Make("ShadowCaster", "void main() {}\n", BlendMode::Opaque, true, false, 2000, false)},
   };
   auto it = lib.find(name);
   if (it != lib.end()) return it->second;
@@ -200,6 +261,7 @@ bool Shader::Compile() {
   glUseProgram(program_);
   glUniform1i(glGetUniformLocation(program_, "uMainTex"), 0);
   glUniform1i(glGetUniformLocation(program_, "uMask"), 1);
+  glUniform1i(glGetUniformLocation(program_, "uShadowMap"), 3);
   return true;
 }
 

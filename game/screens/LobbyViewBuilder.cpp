@@ -182,24 +182,24 @@ void BuildMainMenu(Builder& b, LobbyView* view, Transform* safe) {
   view->settingsBtn = Face(settings, "", kGrey, 38);
   Gear(settings->transform());
 
-  GameObject* skins = b.Placed("SkinsButton", m, {Vec2(0, 0), Vec2(95, 330), Vec2(160, 130)},
+  GameObject* skins = b.Placed("SkinsButton", m, {Vec2(0, 0), Vec2(95, 300), Vec2(160, 130)},
                                {Vec2(0, 0), Vec2(100, 90), Vec2(170, 120)});
   view->skinsBtn = Face(skins, "SKINS", kMint, 46);
 
-  GameObject* maps = b.Placed("MapButton", m, {Vec2(1, 0), Vec2(-95, 330), Vec2(160, 130)},
+  GameObject* maps = b.Placed("MapButton", m, {Vec2(1, 0), Vec2(-95, 300), Vec2(160, 130)},
                               {Vec2(0, 0), Vec2(290, 90), Vec2(170, 120)});
   view->mapsBtn = Face(maps, "MAP", kBlue, 46);
 
   // A badge behind the title (made first, so it is drawn under it) keeps it readable over the stage.
-  GameObject* badge = b.Placed("LevelBadge", m, {Vec2(0.5f, 0), Vec2(0, 470), Vec2(250, 68)},
+  GameObject* badge = b.Placed("LevelBadge", m, {Vec2(0.5f, 0), Vec2(0, 420), Vec2(250, 64)},
                                {Vec2(1, 0), Vec2(-250, 330), Vec2(250, 64)});
   widgets::AddPanel(badge, Color(kInk.r, kInk.g, kInk.b, 0.55f), 32)->raycastTarget = false;
   view->levelBadge = badge;
-  GameObject* level = b.Placed("LevelTitle", m, {Vec2(0.5f, 0), Vec2(0, 470), Vec2(520, 70)},
+  GameObject* level = b.Placed("LevelTitle", m, {Vec2(0.5f, 0), Vec2(0, 420), Vec2(520, 64)},
                                {Vec2(1, 0), Vec2(-250, 330), Vec2(420, 64)});
   view->levelTitle = Label(level, "Level 1", 48, kWhite, 4.0f);
 
-  GameObject* play = b.Placed("PlayButton", m, {Vec2(0.5f, 0), Vec2(0, 330), Vec2(250, 150)},
+  GameObject* play = b.Placed("PlayButton", m, {Vec2(0.5f, 0), Vec2(0, 300), Vec2(250, 150)},
                               {Vec2(1, 0), Vec2(-250, 200), Vec2(400, 140)});
   view->levelsBtn = Face(play, "PLAY", kPink, 76);
 

@@ -5,6 +5,7 @@
 
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/render/TextureGen.h"
 
 namespace {
 
@@ -17,24 +18,9 @@ std::shared_ptr<eng::Texture> FlatSwatch(const eng::Color& tint) {
   return t;
 }
 
-/// White with soft tiles and a light bevel at the tile edges: the toy-block look of the coloured stage.
+/// Bevelled tiles set in grout, each a slightly different tone: the toy-block look of the coloured stage.
 std::shared_ptr<eng::Texture> TiledSwatch(float contrast) {
-  const int n = 64;
-  std::vector<uint8_t> px;
-  px.reserve(n * n * 4);
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) {
-      float u = (x + 0.5f) / n, v = (y + 0.5f) / n;
-      float cell = ((static_cast<int>(u * 4) + static_cast<int>(v * 4)) % 2) ? 1.0f : 1.0f - contrast;
-      float fu = std::fmod(u * 4, 1.0f), fv = std::fmod(v * 4, 1.0f);
-      float edge = std::min({fu, 1 - fu, fv, 1 - fv});
-      float bevel = edge < 0.06f ? 1.0f - contrast * 0.8f : 1.0f;
-      uint8_t g = static_cast<uint8_t>(std::lround(std::clamp(cell * bevel, 0.0f, 1.0f) * 255));
-      px.insert(px.end(), {g, g, g, 255});
-    }
-  auto t = eng::Texture::FromPixels(n, n, std::move(px));
-  t->name = "SwatchAlt";
-  return t;
+  return eng::textures::BevelTiles(128, 4, std::clamp(contrast * 12.0f, 0.0f, 1.0f));
 }
 
 }  // namespace
@@ -59,8 +45,30 @@ std::shared_ptr<eng::Material> LightSettingController::SharedMatEmission() {
 
 std::shared_ptr<eng::Material> LightSettingController::SharedWaterMat() {
   static std::shared_ptr<eng::Material> m = [] {
-    auto mat = eng::Material::Create("Transparent", eng::Color(0.2f, 0.7f, 0.95f, 0.8f));
+    auto mat = eng::Material::Create("Liquid", eng::Color(0.2f, 0.7f, 0.95f, 0.8f));
     mat->name = "Water";
+    LiquidLook().ApplyTo(*mat);
+    return mat;
+  }();
+  return m;
+}
+
+std::shared_ptr<eng::Material> LightSettingController::SharedBurnerMat() {
+  static std::shared_ptr<eng::Material> m = [] {
+    auto mat = eng::Material::Create("Unlit");
+    mat->name = "Burner";
+    mat->SetMainTexture(eng::textures::BurnerRings(128, 4));
+    return mat;
+  }();
+  return m;
+}
+
+std::shared_ptr<eng::Material> LightSettingController::SharedAcidMat() {
+  static std::shared_ptr<eng::Material> m = [] {
+    // A glowing, milky chartreuse that no grass or tile shares: it reads as something to keep out of.
+    auto mat = eng::Material::Create("Liquid", StageLookData().acidColor);
+    mat->name = "Acid";
+    StageLookData().acid.ApplyTo(*mat);
     return mat;
   }();
   return m;
@@ -71,6 +79,10 @@ void LightSettingController::Setup(std::shared_ptr<const StageLightSettings> set
   mat = SharedMat();
   matEmission = SharedMatEmission();
   waterMat = SharedWaterMat();
+  look.water.ApplyTo(*waterMat);
+  const std::shared_ptr<eng::Material> acid = SharedAcidMat();
+  acid->SetColor(look.acidColor);
+  look.acid.ApplyTo(*acid);
   waterColor = look.waterColor;
   waterColorAlt = look.waterColorAlt;
   swatch = FlatSwatch(look.swatchTint);

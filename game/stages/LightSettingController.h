@@ -37,6 +37,10 @@ class LightSettingController : public eng::Component {
   static std::shared_ptr<eng::Material> SharedMat();
   static std::shared_ptr<eng::Material> SharedMatEmission();
   static std::shared_ptr<eng::Material> SharedWaterMat();
+  /// The acid material of every acid pool.
+  static std::shared_ptr<eng::Material> SharedAcidMat();
+  /// The glowing rings of a stove burner (tinted by the piece's colour).
+  static std::shared_ptr<eng::Material> SharedBurnerMat();
   /// Fills the fields from the assets and the shared materials.
   void Setup(std::shared_ptr<const StageLightSettings> settings, const StageLookData& look);
 };

@@ -56,17 +56,6 @@ constexpr float kSeaMinSize = 30.0f;
 /// Side of the drawn sea: past the far end of every theme's fog.
 constexpr float kSeaDrawnSize = 400.0f;
 
-std::shared_ptr<eng::Material> AcidMaterial() {
-  static std::shared_ptr<eng::Material> acid = [] {
-    // A glowing, milky chartreuse that no grass or tile shares: it reads as something to keep out of.
-    auto m = eng::Material::Create("Transparent", eng::Color(0.78f, 1.0f, 0.12f, 0.78f));
-    m->name = "Acid";
-    m->SetColor("_EmissionColor", eng::Color(0.35f, 0.55f, 0.0f, 1));
-    return m;
-  }();
-  return acid;
-}
-
 eng::GameObject* Child(const std::string& name, eng::Transform* parent, const eng::Vec3& pos) {
   eng::GameObject* go = eng::GameObject::Create(name, parent);
   go->transform()->SetLocalPosition(pos);
@@ -103,6 +92,9 @@ void BuildPiece(const StagePiece& p, eng::Transform* root) {
     r->mesh = drawn;
   }
   r->SetSharedMaterial(p.glow ? LightSettingController::SharedMatEmission() : LightSettingController::SharedMat());
+  if (p.art == "burner") r->SetSharedMaterial(LightSettingController::SharedBurnerMat());
+  // Floors receive the light's shadows; casting them too would mostly shade the void under the stage.
+  r->castShadows = !p.floor;
   if (p.solid) {
     switch (p.shape) {
       case PieceShape::Box:
@@ -144,7 +136,7 @@ void BuildKillZoneOf(const StageKillZone& z, eng::Transform* root) {
       // the kill volume keeps its authored size. Pools inside a stage are drawn as they are.
       const bool sea = z.effect == KillEffect::water && z.size.x >= kSeaMinSize && z.size.z >= kSeaMinSize;
       r->mesh = sea ? eng::meshes::Plane(kSeaDrawnSize, kSeaDrawnSize, 16) : eng::meshes::Plane(z.size.x, z.size.z, 4);
-      r->SetSharedMaterial(z.effect == KillEffect::acid ? AcidMaterial() : LightSettingController::SharedWaterMat());
+      r->SetSharedMaterial(z.effect == KillEffect::acid ? LightSettingController::SharedAcidMat() : LightSettingController::SharedWaterMat());
     }
   }
 #if __has_include("game/stages/KillZone.cpp")

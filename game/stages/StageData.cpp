@@ -84,6 +84,8 @@ StagePiece ReadPiece(const ContentValue& v, const std::map<std::string, eng::Col
   p.color = ReadColor(v.Get("color"), palette);
   p.solid = v.BoolOr("solid", true);
   p.glow = v.BoolOr("glow", false);
+  p.art = v.StringOr("art", "");
+  if (!p.art.empty() && p.art != "burner") v.Get("art").Fail("expected \"burner\"");
   p.lift = v.FloatOr("lift", 0.0f);
   if (std::fabs(p.lift) > 0.05f) v.Get("lift").Fail("must be within 0.05 (it only separates drawn surfaces)");
   if (floor && !p.solid) v.Fail("a floor piece must be solid");

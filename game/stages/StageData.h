@@ -44,6 +44,7 @@ struct StagePiece {
   bool solid = true;   ///< has a static collider
   bool floor = false;  ///< walkable ground (layer 13) rather than an obstacle (layer 18)
   bool glow = false;   ///< drawn with the emissive swatch material
+  std::string art;     ///< drawn art of its own instead of the swatch: "" or "burner" (a stove burner's rings)
   /// Height the drawn mesh is raised by, the collider staying where it is: keeps a surface from lying in the
   /// same plane as a neighbour's (which flickers), by far less than anything a character would notice.
   float lift = 0.0f;

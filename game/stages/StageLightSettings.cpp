@@ -53,11 +53,32 @@ std::shared_ptr<const StageLightSettings> StageLightSettings::Shared() {
   return shared;
 }
 
+void LiquidLook::ApplyTo(eng::Material& m) const {
+  m.SetColor("_DeepColor", deepColor);
+  m.SetColor("_EmissionColor", emission);
+  m.SetColor("_Liquid", eng::Color(swellFrequency, swellSpeed, sheen, rimSoftness));
+}
+
+LiquidLook LiquidLook::Parse(const eng::ContentValue& v) {
+  LiquidLook l;
+  l.deepColor = ReadColor(v.Get("deepColor"));
+  if (v.Has("emission")) l.emission = ReadColor(v.Get("emission"));
+  l.swellFrequency = v.Float("swellFrequency", 0.0f, 10.0f);
+  l.swellSpeed = v.Float("swellSpeed", 0.0f, 10.0f);
+  l.sheen = v.Float("sheen", 0.0f, 2.0f);
+  l.rimSoftness = v.Float("rimSoftness", 0.0f, 0.5f);
+  return l;
+}
+
 StageLookData StageLookData::Parse(const eng::ContentValue& root) {
   StageLookData d;
   eng::ContentValue water = root.Object("water");
   d.waterColor = ReadColor(water.Get("waterColor"));
   d.waterColorAlt = ReadColor(water.Get("waterColorAlt"));
+  d.water = LiquidLook::Parse(water);
+  eng::ContentValue acid = root.Object("acid");
+  d.acidColor = ReadColor(acid.Get("color"));
+  d.acid = LiquidLook::Parse(acid);
   eng::ContentValue swatch = root.Object("swatch");
   d.swatchTint = ReadColor(swatch.Get("tint"));
   d.swatchAltContrast = swatch.Float("altContrast", 0.0f, 0.5f);

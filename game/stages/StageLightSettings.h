@@ -7,6 +7,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/platform/Content.h"
+#include "engine/render/Material.h"
 #include "game/core/Enums.h"
 
 /// The look of one theme.
@@ -44,11 +45,30 @@ class StageLightSettings {
   static std::shared_ptr<const StageLightSettings> Shared();
 };
 
-/// The water colours and swatch look of content/stage_lights.json ("water" and "swatch" members).
+/// How a liquid surface is drawn: the shallow colour (with its opacity), the colour seen looking down into it,
+/// a glow, and the surface's motion and sheen.
+struct LiquidLook {
+  eng::Color deepColor{0.05f, 0.25f, 0.55f, 0.7f};  ///< rgb: deep colour; a: how far it takes over
+  eng::Color emission{0, 0, 0, 1};
+  float swellFrequency = 0.6f;  ///< swells per metre (times 2π)
+  float swellSpeed = 0.8f;
+  float sheen = 1.0f;        ///< strength of the sky tint and the glint
+  float rimSoftness = 0.0f;  ///< share of a pool's width over which its rim fades into the ground
+  /// The liquid material's own properties ("_DeepColor", "_Liquid", "_EmissionColor").
+  void ApplyTo(eng::Material& m) const;
+  /// Reads one liquid object ("deepColor", "emission", "swellFrequency", "swellSpeed", "sheen", "rimSoftness").
+  static LiquidLook Parse(const eng::ContentValue& v);
+};
+
+/// The water colours, the liquid looks and the swatch look of content/stage_lights.json ("water", "acid" and
+/// "swatch" members).
 struct StageLookData {
   eng::Color waterColor{0.25f, 0.55f, 0.85f, 0.8f};
   eng::Color waterColorAlt{0.2f, 0.7f, 0.95f, 0.8f};
   eng::Color swatchTint{0.85f, 0.85f, 0.85f, 1};  ///< plain swatch: a flat tint
   float swatchAltContrast = 0.08f;                ///< colourful swatch: soft tile pattern strength
+  LiquidLook water;
+  eng::Color acidColor{0.78f, 1.0f, 0.12f, 0.78f};
+  LiquidLook acid;
   static StageLookData Parse(const eng::ContentValue& root);
 };

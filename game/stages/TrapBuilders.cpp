@@ -29,6 +29,7 @@
 #include "game/stages/ConveyorBelt.h"
 #include "game/stages/Crab.h"
 #include "game/stages/HazardFactory.h"
+#include "game/stages/LightSettingController.h"
 #include "game/stages/PropActivator.h"
 #include "game/stages/Tentacle.h"
 #include "game/stages/Trap.h"
@@ -432,6 +433,18 @@ eng::GameObject* BuildBurnTrap(const eng::ContentValue& e, eng::Transform* paren
   Part("Ring", root->transform(), eng::meshes::Cylinder(radius * 0.35f, 0.2f, 20), kDarkSteel, Vec3(0, 0.1f, 0));
   GameObject* fire = Node("Fire", root->transform(), Vec3(0, 0.2f, 0));
   fire->transform()->SetLocalScale(Vec3(0));
+  // The burner's coil glows while the fire burns (it grows and shrinks with the flame).
+  Part("Glow", fire->transform(), eng::meshes::Cylinder(radius * 0.58f, 0.02f, 24), kFlameCore, Vec3(0, 0.005f, 0))
+      ->GetComponent<eng::MeshRenderer>()
+      ->SetSharedMaterial([] {
+        static const std::shared_ptr<eng::Material> hot = [] {
+          auto m = std::make_shared<eng::Material>(*LightSettingController::SharedBurnerMat());
+          m->name = "BurnerFlame";
+          m->SetColor(kFlameCore);
+          return m;
+        }();
+        return hot;
+      }());
   Part("Flame", fire->transform(), eng::meshes::Cone(radius * 0.55f, radius * 1.8f, 18), kFlameCore,
        Vec3(0, radius * 0.9f, 0), Vec3(0), true);
   Part("Core", fire->transform(), eng::meshes::Cone(radius * 0.3f, radius * 1.2f, 14), kYellowPaint,

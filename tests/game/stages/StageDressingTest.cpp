@@ -2,11 +2,14 @@
 // authored size, a pool inside a stage is drawn at its own size, and standing props carry contact shadows.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "engine/core/Transform.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/BlobShadow.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/stages/StageBuilder.h"
 #include "game/stages/StageData.h"
 #include "game/stages/TrapBuilders.h"
 #include "tests/game/stages/StageTestSupport.h"
@@ -72,6 +75,33 @@ TEST_F(StageDressingTest, StandingPropsCastContactShadows) {
     root->SetActive(false);
   }
   EXPECT_GT(total, 20) << "the stages' crates, barrels and trunks are grounded by shadows";
+}
+
+}  // namespace
+
+namespace {
+
+// Liquids and stove burners are drawn with their own materials, and floors only receive the light's shadows.
+TEST_F(StageDressingTest, LiquidsBurnersAndFloorsGetTheirOwnLook) {
+  std::map<std::string, int> byMaterial;
+  int floorsCasting = 0, floors = 0;
+  for (const StageTemplate& t : Stages::Shared()->AllTemplates()) {
+    if (t.name() != "Kitchen_Counter" && t.name() != "Garden_Pond" && t.name() != "Lab_AcidPools") continue;
+    eng::GameObject* root = engine.Instantiate(t.prefab(), eng::Vec3(0), eng::Identity());
+    for (eng::MeshRenderer* r : root->GetComponentsInChildren<eng::MeshRenderer>()) {
+      if (r->sharedMaterial()) ++byMaterial[r->sharedMaterial()->name];
+      if (r->gameObject()->layer() == kStageFloorLayer) {
+        ++floors;
+        floorsCasting += r->castShadows;
+      }
+    }
+  }
+  EXPECT_EQ(byMaterial["Burner"], 4) << "the four burners of the kitchen counter's stove";
+  EXPECT_EQ(byMaterial["BurnerFlame"], 1) << "the coil of the counter's fire jet";
+  EXPECT_GE(byMaterial["Water"], 1) << "the garden pond";
+  EXPECT_GE(byMaterial["Acid"], 1) << "the lab's vat";
+  EXPECT_GT(floors, 0);
+  EXPECT_EQ(floorsCasting, 0);
 }
 
 }  // namespace

@@ -110,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "unknown colour 'sky'"},
         BrokenCase{"MalformedHexColour", [](json& j) { Layout(j)["props"][0]["color"] = "#12345"; }, "color",
                    "#rrggbb"},
+        BrokenCase{"UnknownPieceArt", [](json& j) { Layout(j)["props"][0]["art"] = "marble"; }, "art", "burner"},
         BrokenCase{"NegativeSize",
                    [](json& j) {
                      Layout(j)["floor"][0]["size"] = {10, -1, 10};
