@@ -193,7 +193,8 @@ eng::GameObject* BuildLeaderboardView(eng::Transform* parent) {
   eng::GameObject* root = widgets::Rect("LeaderboardView", parent, Vec2(0.5f), Vec2(0, 40), Vec2(640, 880));
   auto* place = root->AddComponent<ResponsivePlacement>();
   place->portrait = {Vec2(0.5f), Vec2(0, 40), 1.0f};
-  place->landscape = {Vec2(0.5f), Vec2(-150, 0), 0.72f};
+  // On a wide screen the list sits where the results card does, a little larger, so it covers the card whole.
+  place->landscape = {Vec2(0.5f), Vec2(-190, 0), 0.76f};
   place->Apply();
   // A backing of its own, so the list reads as one sheet over the results card.
   eng::GameObject* shade = widgets::Rect("Shade", root->transform(), Vec2(0.5f), Vec2(0, -8), Vec2(680, 920));
