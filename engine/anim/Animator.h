@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/anim/AnimatorController.h"
@@ -87,8 +88,8 @@ class Animator : public Component {
   Playing current_, next_;
   float fadeDuration_ = 0, fadeElapsed_ = 0;
   bool inTransition_ = false;
-  std::map<std::string, Ref<Transform>> bones_;
-  std::map<std::string, BoneValue> rest_;
+  std::unordered_map<std::string, Ref<Transform>> bones_;  // looked up only, never walked in order
+  std::unordered_map<std::string, BoneValue> rest_;        // looked up only, never walked in order
   std::set<std::string> posed_;   // bones the animator has written, so a state that leaves one restores it
   std::set<std::string> warned_;  // names already reported, to log each fault once
 

@@ -28,6 +28,23 @@ I* FindHandler(GameObject* g, GameObject** owner = nullptr) {
   return nullptr;
 }
 
+/// The graphics under `screen` in drawing order, the same walk the painter makes (active objects, enabled
+/// graphics, children in order). The canvas groups above a graphic are only looked at once it is a raycast
+/// target under the point: most graphics are not, and their groups cannot change the answer.
+void CollectHits(Transform* t, const Vec2& screen, Canvas* canvas, std::vector<RaycastResult>& hits) {
+  GameObject* g = t->gameObject();
+  if (!g->activeInHierarchy()) return;
+  for (const auto& c : g->components()) {
+    if (c->destroyed_) continue;
+    auto* gr = dynamic_cast<Graphic*>(c.get());
+    if (!gr || !gr->enabled() || !gr->raycastTarget) continue;
+    if (!gr->rectTransform()->worldRect().Contains(screen)) continue;
+    if (!CanvasGroup::Resolve(t).blocksRaycasts) continue;
+    hits.push_back({g, gr, canvas});
+  }
+  for (Transform* child : t->children()) CollectHits(child, screen, canvas, hits);
+}
+
 GameObject* HandlerObject(GameObject* hit, bool click) {
   GameObject* owner = nullptr;
   if (click)
@@ -54,12 +71,7 @@ EventSystem* EventSystem::Install(Engine& engine) {
 
 std::vector<RaycastResult> EventSystem::RaycastAll(const Vec2& screen) const {
   std::vector<RaycastResult> hits;
-  for (Canvas* c : Canvas::rootCanvases())
-    CanvasPainter::ForEachGraphic(*c, [&](Graphic& g, const CanvasGroup::State& st) {
-      if (!g.raycastTarget || !st.blocksRaycasts) return;
-      if (!g.rectTransform()->worldRect().Contains(screen)) return;
-      hits.push_back({g.gameObject(), &g, c});
-    });
+  for (Canvas* c : Canvas::rootCanvases()) CollectHits(c->transform(), screen, c, hits);
   // Drawn last is on top.
   std::reverse(hits.begin(), hits.end());
   return hits;

@@ -110,9 +110,20 @@ AutoPlayBrain::Decision AutoPlayBrain::Decide(const eng::Vec3& self, const std::
   float bestScore = -std::numeric_limits<float>::max();
   float bestDanger = 0;
   auto consider = [&](const eng::Vec2& dir) {
-    const float dgr = dangerAlong(dir);
     // Danger outweighs the pull of the goal: a direction toward the rival over an edge loses to any safe one.
-    const float score = glm::dot(dir, desired) - 4.0f * dgr;
+    const float toward = glm::dot(dir, desired);
+    // Every probe adds danger (never less than none), so once a direction scores no better than the best one so
+    // far, the probes still to come cannot lift it: the rest of its ground is not read. The sum is added up in
+    // the same order as dangerAlong's, so a direction read to the end has the very same danger.
+    auto beaten = [&](float sum) { return toward - 4.0f * sum <= bestScore; };
+    float dgr = 0;
+    if (beaten(dgr)) return;
+    for (int k = 0; k < 3; ++k) {
+      dgr += weights[k] * probe(dir, std::min(lookAhead[k], reachCap));
+      if (beaten(dgr)) return;
+    }
+    if (bodyRadius > 0.0f) dgr += weights[0] * probe(dir, std::min(bodyRadius, lookAhead[0]));
+    const float score = toward - 4.0f * dgr;
     if (score > bestScore) {
       bestScore = score;
       best = dir;

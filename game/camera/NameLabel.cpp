@@ -112,11 +112,25 @@ NameLabel::Box NameLabel::ScreenBox(eng::Camera* cam) const {
   return b;
 }
 
+namespace {
+std::vector<NameLabel*>& EnabledLabels() {
+  static std::vector<NameLabel*> labels;
+  return labels;
+}
+void Forget(NameLabel* l) {
+  auto& all = EnabledLabels();
+  all.erase(std::remove(all.begin(), all.end(), l), all.end());
+}
+}  // namespace
+
+const std::vector<NameLabel*>& NameLabel::enabledLabels() { return EnabledLabels(); }
+
+NameLabel::~NameLabel() { Forget(this); }
+
 void NameLabel::UpdateFades(eng::Camera* cam) {
   std::vector<NameLabel*> labels;
-  for (eng::Renderer* r : eng::Renderer::all())
-    if (auto* l = dynamic_cast<NameLabel*>(r))
-      if (l->gameObject()->activeInHierarchy() && !l->DisplayedText().empty()) labels.push_back(l);
+  for (NameLabel* l : EnabledLabels())
+    if (l->gameObject()->activeInHierarchy() && !l->DisplayedText().empty()) labels.push_back(l);
   std::vector<Box> boxes;
   boxes.reserve(labels.size());
   for (NameLabel* l : labels) boxes.push_back(l->ScreenBox(cam));
@@ -145,11 +159,15 @@ void NameLabel::UpdateFades(eng::Camera* cam) {
 
 void NameLabel::OnEnable() {
   eng::Renderer::OnEnable();
+  // Joins the renderers' list and this one at the same moment, so both keep the same order.
+  auto& all = EnabledLabels();
+  if (std::find(all.begin(), all.end(), this) == all.end()) all.push_back(this);
   if (eng::SpriteRenderer* f = flag.get()) f->SetEnabled(true);
 }
 
 void NameLabel::OnDisable() {
   eng::Renderer::OnDisable();
+  Forget(this);
   if (eng::SpriteRenderer* f = flag.get()) f->SetEnabled(false);
 }
 

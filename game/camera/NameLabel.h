@@ -64,6 +64,11 @@ class NameLabel : public eng::Renderer {
   /// Recomputes the fades of every active label for `cam`: the distance fade, and a nearer label whose screen
   /// box overlaps makes the farther one faint.
   static void UpdateFades(eng::Camera* cam);
+  /// The enabled labels in the order they were enabled: the labels among the enabled renderers, in their order,
+  /// kept by the labels themselves so the fades do not search every renderer each frame.
+  static const std::vector<NameLabel*>& enabledLabels();
+
+  ~NameLabel() override;
 
  private:
   struct Box {

@@ -41,7 +41,7 @@ void OccluderFade::LateUpdate() {
     const eng::Vec3 from = transform()->position();
     const eng::Vec3 to = target->position() + eng::Vec3(0, aimHeight * target->lossyScale().y, 0);
     for (eng::Renderer* r : eng::Renderer::all()) {
-      auto* mr = dynamic_cast<eng::MeshRenderer*>(r);
+      auto* mr = eng::ComponentCast<eng::MeshRenderer>(r);
       if (!mr || !mr->mesh || !(layerMask & (1u << mr->gameObject()->layer()))) continue;
       // World box of the mesh's local box.
       const eng::Bounds& b = mr->mesh->bounds();

@@ -82,6 +82,38 @@ TEST_F(EventSystemTest, TopmostIsTheLastDrawnAndGroupsCanLetPointersThrough) {
   EXPECT_EQ(es->RaycastTop({10, 10}), onTop->gameObject());
 }
 
+TEST_F(EventSystemTest, HitsFollowDrawingOrderAndEveryGroupAboveTheGraphic) {
+  Image* panel = MakeImage("panel", canvas->transform(), {0, 0, 300, 300});
+  Image* row = MakeImage("row", panel->transform(), {0, 0, 200, 200});
+  Image* icon = MakeImage("icon", row->transform(), {0, 0, 100, 100});
+  MakeImage("beside", canvas->transform(), {0, 0, 50, 50});
+  auto names = [&](const Vec2& p) {
+    std::vector<std::string> out;
+    for (const RaycastResult& r : es->RaycastAll(p)) out.push_back(r.gameObject->name());
+    return out;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(names({10, 10}), (Names{"beside", "icon", "row", "panel"}));
+  EXPECT_EQ(names({150, 150}), (Names{"row", "panel"}));
+
+  // A group on the canvas's own parent still lets pointers through everything below it.
+  GameObject* holder = GameObject::Create("holder");
+  canvas->transform()->SetParent(holder->transform(), false);
+  auto* outer = holder->AddComponent<CanvasGroup>();
+  outer->blocksRaycasts = false;
+  EXPECT_EQ(names({10, 10}), Names{});
+  outer->SetEnabled(false);  // a disabled group changes nothing
+  EXPECT_EQ(names({10, 10}), (Names{"beside", "icon", "row", "panel"}));
+
+  // A group two levels up hides the icon and the row, not their parent nor the sibling.
+  auto* middle = row->gameObject()->AddComponent<CanvasGroup>();
+  middle->blocksRaycasts = false;
+  EXPECT_EQ(names({10, 10}), (Names{"beside", "panel"}));
+  middle->blocksRaycasts = true;
+  icon->SetEnabled(false);
+  EXPECT_EQ(names({10, 10}), (Names{"beside", "row", "panel"}));
+}
+
 TEST_F(EventSystemTest, ButtonsClickOnReleaseOverThemWhenInteractable) {
   Image* img = MakeImage("button", canvas->transform(), {100, 100, 200, 80});
   auto* button = img->gameObject()->AddComponent<Button>();
