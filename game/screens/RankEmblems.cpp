@@ -1,7 +1,11 @@
 #include "game/screens/RankEmblems.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -171,11 +175,7 @@ Layout MarkLayout(const std::string& mark, int n, bool crown) {
   return {{P(0, lift)}, 0.9f};  // a crown as the mark
 }
 
-}  // namespace
-
-namespace RankEmblems {
-
-std::shared_ptr<eng::Texture> Paint(const RankEmblem& e, int size) {
+std::shared_ptr<eng::Texture> PaintNew(const RankEmblem& e, int size) {
   Canvas c(size);
   const Poly outline = Outline(e.shape);
   // The outline's distance is read by four layers: computed once per pixel (the shadow's offset is a whole number
@@ -238,6 +238,27 @@ std::shared_ptr<eng::Texture> Paint(const RankEmblem& e, int size) {
   tex->wrapMode = eng::WrapMode::Clamp;
   tex->name = "rank_emblem_" + e.shape;
   return tex;
+}
+
+/// Everything a painted emblem depends on.
+using EmblemKey = std::tuple<std::string, std::array<float, 4>, std::array<float, 4>, std::string, int, bool, int>;
+
+EmblemKey KeyOf(const RankEmblem& e, int size) {
+  return {e.shape, {e.fill.r, e.fill.g, e.fill.b, e.fill.a}, {e.rim.r, e.rim.g, e.rim.b, e.rim.a}, e.mark, e.marks,
+          e.crown, size};
+}
+
+}  // namespace
+
+namespace RankEmblems {
+
+std::shared_ptr<eng::Texture> Paint(const RankEmblem& e, int size) {
+  // Painting takes about as long as a hundred match frames; each match builds the rank widgets again from the same
+  // few emblems, so a picture is painted once per process.
+  static std::map<EmblemKey, std::shared_ptr<eng::Texture>> painted;
+  std::shared_ptr<eng::Texture>& slot = painted[KeyOf(e, size)];
+  if (!slot) slot = PaintNew(e, size);
+  return slot;
 }
 
 void Dress(PlayerRanks& ranks) {

@@ -2,6 +2,8 @@
 // the painted emblems.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -228,6 +230,38 @@ TEST(RankEmblemsTest, TheTenEmblemsAreBadgesThatDifferAtAGlance) {
         std::copy_n(&pictures[static_cast<size_t>(k)]->pixels()[static_cast<size_t>(y * n * 4)], n * 4,
                     &strip[static_cast<size_t>((y * n * 10 + k * n) * 4)]);
     eng::WritePng((std::filesystem::path(dir) / "emblems.png").string(), n * 10, n, strip);
+  }
+}
+
+// Each match builds the rank widgets again: an emblem is painted once, and any change of what it shows (or of its
+// size) paints a new picture rather than serving the old one.
+TEST(RankEmblemsTest, AnEmblemIsPaintedOnceAndEveryChangePaintsAnother) {
+  RankEmblem base;
+  base.shape = "shield";
+  base.mark = "star";
+  base.marks = 2;
+  const auto first = RankEmblems::Paint(base);
+  EXPECT_EQ(RankEmblems::Paint(base), first) << "the same emblem again is the same picture";
+  const std::pair<const char*, std::function<void(RankEmblem&, int&)>> changes[] = {
+      {"shape", [](RankEmblem& e, int&) { e.shape = "hexagon"; }},
+      {"fill", [](RankEmblem& e, int&) { e.fill = eng::Color(0.2f, 0.9f, 0.3f); }},
+      {"rim", [](RankEmblem& e, int&) { e.rim = eng::Color(0.9f, 0.1f, 0.6f); }},
+      {"mark", [](RankEmblem& e, int&) { e.mark = "chevron"; }},
+      {"marks", [](RankEmblem& e, int&) { e.marks = 3; }},
+      {"crown", [](RankEmblem& e, int&) { e.crown = true; }},
+      {"size", [](RankEmblem&, int& size) { size = 96; }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    RankEmblem e = base;
+    int size = RankEmblems::kSize;
+    change(e, size);
+    const auto other = RankEmblems::Paint(e, size);
+    EXPECT_NE(other, first);
+    EXPECT_EQ(other->width(), size);
+    if (size == RankEmblems::kSize) {
+      EXPECT_GT(Difference(*other, *first), 0.0) << "a change shows in the picture";
+    }
   }
 }
 
