@@ -361,6 +361,20 @@ struct FrameRecord {
 };
 
 void PrintSlowFrames(std::vector<FrameRecord> frames) {
+  for (int aa : {4, 0}) {
+    double ms = 0, stallMs = 0, stalls = 0;
+    int n = 0;
+    for (const FrameRecord& f : frames)
+      if ((f.aa != 0) == (aa != 0)) {
+        ms += f.ms;
+        stallMs += f.stats.stallMs;
+        stalls += f.stats.stalls;
+        ++n;
+      }
+    if (n > 0)
+      std::printf("%dx AA frames: mean %.2f ms, of it %.2f ms in %.1f draws that waited for the GL\n", aa, ms / n,
+                  stallMs / n, stalls / n);
+  }
   std::sort(frames.begin(), frames.end(), [](const FrameRecord& a, const FrameRecord& b) { return a.ms > b.ms; });
   const size_t n = std::min<size_t>(frames.size(), 12);
   std::printf("slowest frames (ms between frames = simulate+submit + present/fence wait):\n");
