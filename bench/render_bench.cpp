@@ -5,7 +5,8 @@
 // match: game time against wall time, and the boot's real-time wait against the wall clock), and a 10-character
 // match rendered at 720×1280 with 4× anti-aliasing against the same match without it, with its p99 frame time.
 // `render_bench --goals-only` prints the GOAL lines and skips the benchmarks; `--frame-goals-only` prints only the
-// two frame-time lines (no pacing run), for profiling the drawn frame.
+// two frame-time lines (no pacing run), for profiling the drawn frame; `--frame-log` adds the slowest frames with
+// what each asked of the GL (uploads, shader compiles, still-caster rebuilds) and where its time went.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <fmt/format.h>
@@ -37,6 +38,7 @@
 #include "engine/render/MeshBuilders.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/QualitySettings.h"
+#include "engine/render/RenderStats.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
 #include "engine/render/SdlWindow.h"
@@ -308,8 +310,11 @@ class RenderedMatch {
   /// fence keeps at most two frames in flight). With `drain`, also waits until the GL has finished everything.
   /// Returns the milliseconds since the previous frame ended: in a steady run, the time between frames a player sees.
   double Step(bool drain = false) {
+    RenderStats::Reset();
+    const auto begin = std::chrono::steady_clock::now();
     if (backend_) backend_->NextFrameTime(engine_);
     engine_.Frame(1.0f / 60.0f);
+    const auto drawn = std::chrono::steady_clock::now();
     if (backend_) {
       backend_->EndFrame(engine_);
       if (drain) glFinish();
@@ -317,8 +322,13 @@ class RenderedMatch {
     const auto now = std::chrono::steady_clock::now();
     const double ms = std::chrono::duration<double, std::milli>(now - last_).count();
     last_ = now;
+    lastFrameMs_ = std::chrono::duration<double, std::milli>(drawn - begin).count();
+    lastEndMs_ = std::chrono::duration<double, std::milli>(now - drawn).count();
     return ms;
   }
+  /// The previous step split: simulating and submitting the frame, and presenting it (the fence wait).
+  double lastFrameMs() const { return lastFrameMs_; }
+  double lastEndMs() const { return lastEndMs_; }
   int samples() const { return backend_ ? static_cast<SdlWindow&>(*backend_).antiAliasingSamples() : 0; }
 
  private:
@@ -326,6 +336,7 @@ class RenderedMatch {
   fs::path dir_;
   std::unique_ptr<AppBackend> backend_;
   bool ready_ = false;
+  double lastFrameMs_ = 0, lastEndMs_ = 0;
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
@@ -342,7 +353,45 @@ double Mean(const std::vector<double>& v) {
   return v.empty() ? 0 : s / double(v.size());
 }
 
-void AntiAliasingGoals() {
+/// What one timed frame did, for telling the slow frames from the rest.
+struct FrameRecord {
+  double ms = 0, frameMs = 0, endMs = 0;
+  int aa = 0;
+  RenderStats stats;
+};
+
+void PrintSlowFrames(std::vector<FrameRecord> frames) {
+  for (int aa : {4, 0}) {
+    double ms = 0, stallMs = 0, stalls = 0;
+    int n = 0;
+    for (const FrameRecord& f : frames)
+      if ((f.aa != 0) == (aa != 0)) {
+        ms += f.ms;
+        stallMs += f.stats.stallMs;
+        stalls += f.stats.stalls;
+        ++n;
+      }
+    if (n > 0)
+      std::printf("%dx AA frames: mean %.2f ms, of it %.2f ms in %.1f draws that waited for the GL\n", aa, ms / n,
+                  stallMs / n, stalls / n);
+  }
+  std::sort(frames.begin(), frames.end(), [](const FrameRecord& a, const FrameRecord& b) { return a.ms > b.ms; });
+  const size_t n = std::min<size_t>(frames.size(), 12);
+  std::printf("slowest frames (ms between frames = simulate+submit + present/fence wait):\n");
+  for (size_t i = 0; i < n; ++i) {
+    const FrameRecord& f = frames[i];
+    const RenderStats& s = f.stats;
+    std::printf(
+        "  %dx AA %.2f ms = %.2f + %.2f; mesh uploads %d (%lld B), texture uploads %d (%lld B), shader compiles %d, "
+        "still-caster rebuilds %d, batch uploads %d; %d stalled draws (%.1f ms), slowest %.1f ms (%s)\n",
+        f.aa, f.ms, f.frameMs, f.endMs, s.meshUploads, static_cast<long long>(s.meshUploadBytes), s.textureUploads,
+        static_cast<long long>(s.textureUploadBytes), s.shaderCompiles, s.stillShadowRebuilds, s.batchUploads, s.stalls,
+        s.stallMs, s.slowestDrawMs, s.slowestDraw.c_str());
+  }
+}
+
+void AntiAliasingGoals(bool frameLog) {
+  RenderStats::timeDraws = frameLog;
   RenderedMatch match;
   if (!match.ready()) {
     std::printf("GOAL aa4_over_none_frame nan <= 1.5 (the match did not start)\n");
@@ -352,6 +401,7 @@ void AntiAliasingGoals() {
   // the same load on the machine. The timed frames follow each other as in the program (the GOAL lines); a second
   // pass drains the GL after every frame, the older measure, which adds the whole draw to each frame's time.
   std::vector<double> with, without, withDrained, withoutDrained;
+  std::vector<FrameRecord> records;
   int usedSamples = 0;
   for (bool drain : {false, true}) {
     for (int block = 0; block < (drain ? 4 : 16); ++block) {
@@ -362,7 +412,10 @@ void AntiAliasingGoals() {
         // Two frames fill the pipeline again before the timed ones.
         for (int i = 0; i < 2; ++i) match.Step(drain);
         auto& out = drain ? (aa ? withDrained : withoutDrained) : (aa ? with : without);
-        for (int i = 0; i < 20; ++i) out.push_back(match.Step(drain));
+        for (int i = 0; i < 20; ++i) {
+          out.push_back(match.Step(drain));
+          if (!drain) records.push_back({out.back(), match.lastFrameMs(), match.lastEndMs(), aa, RenderStats::Get()});
+        }
       }
     }
   }
@@ -377,6 +430,7 @@ void AntiAliasingGoals() {
       "the same with the GL drained after each frame: %dx AA median %.2f ms, p99 %.2f ms; none median %.2f ms, p99 "
       "%.2f ms (ratio %.3f)\n",
       usedSamples, dw, Percentile(withDrained, 0.99), dn, Percentile(withoutDrained, 0.99), dn > 0 ? dw / dn : 0.0);
+  if (frameLog) PrintSlowFrames(records);
   std::printf("GOAL aa4_over_none_frame %.3f <= 1.5\n", mn > 0 ? mw / mn : 0.0);
   std::printf("GOAL match_frame_p99_ms %.2f <= 8\n", Percentile(with, 0.99));
 }
@@ -385,14 +439,15 @@ void AntiAliasingGoals() {
 }  // namespace eng
 
 int main(int argc, char** argv) {
-  bool goalsOnly = false, framesOnly = false;
+  bool goalsOnly = false, framesOnly = false, frameLog = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--goals-only") == 0) goalsOnly = true;
     if (std::strcmp(argv[i], "--frame-goals-only") == 0) goalsOnly = framesOnly = true;
+    if (std::strcmp(argv[i], "--frame-log") == 0) frameLog = true;
   }
   eng::log::Init("", true);
   if (!framesOnly) eng::PacingGoals();
-  eng::AntiAliasingGoals();
+  eng::AntiAliasingGoals(frameLog);
   std::fflush(stdout);
   if (goalsOnly) return 0;
   benchmark::Initialize(&argc, argv);

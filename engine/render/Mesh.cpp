@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include "engine/core/Log.h"
+#include "engine/render/RenderStats.h"
 #include "engine/render/Screen.h"
 
 namespace eng {
@@ -104,6 +105,8 @@ void Mesh::Upload() {
     offset += sizes[a];
   }
   dirty_ = false;
+  RenderStats::Get().meshUploads++;
+  RenderStats::Get().meshUploadBytes += int64_t(data.size() * sizeof(float) + indices.size() * sizeof(uint32_t));
 }
 
 void Mesh::Draw() {

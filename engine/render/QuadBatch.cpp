@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include "engine/render/RenderStats.h"
 #include "engine/render/Screen.h"
 
 namespace eng {
@@ -65,6 +66,7 @@ void QuadBatch::Flush() {
   glVertexAttrib4f(5, 1, 0, 0, 0);
   glBindBuffer(GL_ARRAY_BUFFER, slot.vbo);
   glBufferData(GL_ARRAY_BUFFER, vertices_.size() * sizeof(BatchVertex), vertices_.data(), GL_STREAM_DRAW);
+  RenderStats::Get().batchUploads++;
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
   vertices_.clear();
 }

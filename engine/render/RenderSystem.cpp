@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/QuadBatch.h"
+#include "engine/render/RenderStats.h"
 #include "engine/render/Screen.h"
 #include "engine/render/ShadowMap.h"
 #include "engine/render/ViewFrustum.h"
@@ -69,8 +71,23 @@ std::vector<Renderer*> RenderSystem::Collect(const Camera& cam) const {
   return out;
 }
 
+namespace {
+/// Runs `draw`, and with RenderStats::timeDraws counts its wall time under `what`.
+template <typename F>
+void Timed(F&& draw, const char* kind, const std::string& what) {
+  if (!RenderStats::timeDraws) {
+    draw();
+    return;
+  }
+  const auto begin = std::chrono::steady_clock::now();
+  draw();
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+  RenderStats::Get().CountDraw(ms, std::string(kind) + what);
+}
+}  // namespace
+
 void RenderSystem::RenderCamera(Camera& cam) {
-  ShadowMap::BeginCamera(cam);
+  Timed([&] { ShadowMap::BeginCamera(cam); }, "shadow map of ", cam.gameObject()->name());
   Rect px = cam.pixelRect();
   if (cam.targetTexture) {
     cam.targetTexture->BindTarget();
@@ -108,7 +125,7 @@ void RenderSystem::RenderCamera(Camera& cam) {
   ctx.cameraForward = t->forward();
   ctx.time = Engine::Current() ? static_cast<float>(Engine::Current()->time().time) : 0.0f;
   for (Renderer* r : Collect(cam)) {
-    r->Draw(ctx);
+    Timed([&] { r->Draw(ctx); }, "", r->gameObject()->name());
     ++drawn_;
   }
   glBindVertexArray(0);
@@ -135,10 +152,11 @@ void RenderSystem::Render() {
     if (c->isActiveAndEnabled()) RenderCamera(*c);
   const unsigned sceneFbo = Screen::mainFramebuffer();
   const int sceneW = Screen::mainTargetWidth(), sceneH = Screen::mainTargetHeight();
-  if (AfterCameras()) AfterCameras()();
+  if (AfterCameras()) Timed([] { AfterCameras()(); }, "resolve", "");
   glBindFramebuffer(GL_FRAMEBUFFER, Screen::mainFramebuffer());
   glViewport(0, 0, Screen::mainTargetWidth(), Screen::mainTargetHeight());
-  for (RenderOverlay* o : std::vector<RenderOverlay*>(overlays_)) o->DrawOverlay(Screen::width(), Screen::height());
+  for (RenderOverlay* o : std::vector<RenderOverlay*>(overlays_))
+    Timed([&] { o->DrawOverlay(Screen::width(), Screen::height()); }, "overlay", "");
   // The next frame's cameras draw where this frame's did, whatever the hook pointed the interface at.
   if (Screen::mainFramebuffer() != sceneFbo || Screen::mainTargetWidth() != sceneW ||
       Screen::mainTargetHeight() != sceneH) {

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine/core/Log.h"
+#include "engine/render/RenderStats.h"
 #include "engine/render/Screen.h"
 
 namespace eng {
@@ -233,6 +234,7 @@ static unsigned CompileStage(GLenum type, const std::string& src, const std::str
 }
 
 bool Shader::Compile() {
+  RenderStats::Get().shaderCompiles++;
   const unsigned v = CompileStage(GL_VERTEX_SHADER, vs_, name_);
   const unsigned f = CompileStage(GL_FRAGMENT_SHADER, fs_, name_);
   if (!v || !f) {

@@ -14,6 +14,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/render/RenderStats.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Shader.h"
 #include "engine/render/SkinnedMeshRenderer.h"
@@ -358,6 +359,7 @@ void ShadowMap::BeginCamera(const Camera& cam) {
     batch.mesh->name = "StillShadowCasters";
     for (const auto& [r, mesh] : batch.members) batch.mesh->Append(*mesh, batch.tracks[r].matrix);
     batch.mesh->MarkChanged();
+    RenderStats::Get().stillShadowRebuilds++;
   }
   if (!batch.members.empty()) {
     sh.Set("uModel", Mat4(1.0f));

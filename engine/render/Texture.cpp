@@ -4,6 +4,7 @@
 #include <stb/stb_image.h>
 
 #include "engine/core/Log.h"
+#include "engine/render/RenderStats.h"
 #include "engine/render/Screen.h"
 
 namespace eng {
@@ -67,6 +68,8 @@ void Texture::Bind(int unit) {
   glBindTexture(GL_TEXTURE_2D, id_);
   if (!dirty_) return;
   dirty_ = false;
+  RenderStats::Get().textureUploads++;
+  RenderStats::Get().textureUploadBytes += int64_t(width_) * height_ * 4;
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
   const bool point = filterMode == FilterMode::Point;
