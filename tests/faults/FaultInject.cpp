@@ -188,6 +188,16 @@ Result RunProgram(const Env& env, const std::vector<std::string>& args, double l
   std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
   if (gl) asan = "detect_leaks=0:abort_on_error=1";  // the GL driver's own allocations outlive the program
   const std::string dir = env.dir.string();
+  // The child's environment is made here: cases run on several threads, and between fork and exec the child may
+  // only make calls that take no lock (setenv allocates; a lock another thread held at the fork is never freed,
+  // and the child hung before it started the program).
+  std::vector<std::string> envStrings;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0) envStrings.emplace_back(*e);
+  if (!asan.empty()) envStrings.push_back("ASAN_OPTIONS=" + asan);
+  std::vector<char*> envp;
+  for (auto& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
 
   Result r;
   const auto start = Clock::now();
@@ -200,8 +210,7 @@ Result RunProgram(const Env& env, const std::vector<std::string>& args, double l
     dup2(in, 0);
     dup2(out, 1);
     dup2(out, 2);
-    if (!asan.empty()) setenv("ASAN_OPTIONS", asan.c_str(), 1);
-    execv(cargv[0], cargv.data());
+    execve(cargv[0], cargv.data(), envp.data());
     _exit(127);
   }
   if (pid < 0) {
