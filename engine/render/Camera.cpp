@@ -8,27 +8,27 @@
 
 namespace eng {
 namespace {
-std::vector<Camera*>& Registry() {
+std::vector<Camera*>& CameraRegistry() {
   static std::vector<Camera*> cams;
   return cams;
 }
 }  // namespace
 
 Camera* Camera::main() {
-  for (Camera* c : Registry())
+  for (Camera* c : CameraRegistry())
     if (c->CompareTag("MainCamera")) return c;
-  return Registry().empty() ? nullptr : Registry().front();
+  return CameraRegistry().empty() ? nullptr : CameraRegistry().front();
 }
 
-const std::vector<Camera*>& Camera::allCameras() { return Registry(); }
+const std::vector<Camera*>& Camera::allCameras() { return CameraRegistry(); }
 
 void Camera::OnEnable() {
-  auto& r = Registry();
+  auto& r = CameraRegistry();
   if (std::find(r.begin(), r.end(), this) == r.end()) r.push_back(this);
 }
 
 void Camera::OnDisable() {
-  auto& r = Registry();
+  auto& r = CameraRegistry();
   r.erase(std::remove(r.begin(), r.end(), this), r.end());
 }
 

@@ -6,19 +6,19 @@
 
 namespace eng {
 namespace {
-std::vector<Light*>& Registry() {
+std::vector<Light*>& LightRegistry() {
   static std::vector<Light*> lights;
   return lights;
 }
 }  // namespace
 
-Light* Light::main() { return Registry().empty() ? nullptr : Registry().front(); }
+Light* Light::main() { return LightRegistry().empty() ? nullptr : LightRegistry().front(); }
 
 void Light::OnEnable() {
-  if (std::find(Registry().begin(), Registry().end(), this) == Registry().end()) Registry().push_back(this);
+  if (std::find(LightRegistry().begin(), LightRegistry().end(), this) == LightRegistry().end()) LightRegistry().push_back(this);
 }
 
-void Light::OnDisable() { Registry().erase(std::remove(Registry().begin(), Registry().end(), this), Registry().end()); }
+void Light::OnDisable() { LightRegistry().erase(std::remove(LightRegistry().begin(), LightRegistry().end(), this), LightRegistry().end()); }
 
 Vec3 Light::towardsLight() const { return -SafeNormalize(transform()->forward()); }
 

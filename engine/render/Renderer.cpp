@@ -11,7 +11,7 @@
 
 namespace eng {
 namespace {
-std::vector<Renderer*>& Registry() {
+std::vector<Renderer*>& RendererRegistry() {
   static std::vector<Renderer*> all;
   return all;
 }
@@ -38,13 +38,13 @@ bool DrawContext::Prepare(const Material& m) const {
   return true;
 }
 
-const std::vector<Renderer*>& Renderer::all() { return Registry(); }
+const std::vector<Renderer*>& Renderer::all() { return RendererRegistry(); }
 
 void Renderer::OnEnable() {
-  if (std::find(Registry().begin(), Registry().end(), this) == Registry().end()) Registry().push_back(this);
+  if (std::find(RendererRegistry().begin(), RendererRegistry().end(), this) == RendererRegistry().end()) RendererRegistry().push_back(this);
 }
 void Renderer::OnDisable() {
-  Registry().erase(std::remove(Registry().begin(), Registry().end(), this), Registry().end());
+  RendererRegistry().erase(std::remove(RendererRegistry().begin(), RendererRegistry().end(), this), RendererRegistry().end());
 }
 void Renderer::OnDestroy() { OnDisable(); }
 

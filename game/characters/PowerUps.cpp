@@ -91,7 +91,7 @@ float PowerUpDuration(PowerUpType type) {
 namespace {
 
 /// A shaded part of a power-up's figure.
-eng::GameObject* Part(const char* name, eng::Transform* parent, std::shared_ptr<eng::Mesh> mesh,
+eng::GameObject* PowerUpPart(const char* name, eng::Transform* parent, std::shared_ptr<eng::Mesh> mesh,
                       const std::shared_ptr<eng::Material>& mat, const eng::Vec3& pos, const eng::Vec3& euler) {
   eng::GameObject* g = eng::GameObject::Create(name, parent);
   g->transform()->SetLocalPosition(pos);
@@ -120,10 +120,10 @@ void BuildFigure(PowerUpType type, eng::Transform* token) {
       static auto blade = eng::meshes::RoundedBox(eng::Vec3(1.25f, 0.07f, 0.22f), 0.035f);
       static auto hub = eng::meshes::Sphere(0.17f, 16, 10);
       static auto mast = eng::meshes::Cylinder(0.06f, 0.45f, 10);
-      Part("BladeA", token, blade, red, eng::Vec3(0, 0.22f, 0), eng::Vec3(0, 0, 0));
-      Part("BladeB", token, blade, red, eng::Vec3(0, 0.22f, 0), eng::Vec3(0, 90, 0));
-      Part("Hub", token, hub, dark, eng::Vec3(0, 0.22f, 0), eng::Vec3(0));
-      Part("Mast", token, mast, dark, eng::Vec3(0, -0.02f, 0), eng::Vec3(0));
+      PowerUpPart("BladeA", token, blade, red, eng::Vec3(0, 0.22f, 0), eng::Vec3(0, 0, 0));
+      PowerUpPart("BladeB", token, blade, red, eng::Vec3(0, 0.22f, 0), eng::Vec3(0, 90, 0));
+      PowerUpPart("Hub", token, hub, dark, eng::Vec3(0, 0.22f, 0), eng::Vec3(0));
+      PowerUpPart("Mast", token, mast, dark, eng::Vec3(0, -0.02f, 0), eng::Vec3(0));
       break;
     }
     case PowerUpType::FastWurst: {
@@ -131,8 +131,8 @@ void BuildFigure(PowerUpType type, eng::Transform* token) {
       static auto flame = Glowing(0xFF6A1A, 0.8f);
       static auto body = eng::meshes::Capsule(0.2f, 0.95f, 16, 6);
       static auto cone = eng::meshes::Cone(0.17f, 0.45f, 14);
-      Part("Sausage", token, body, yellow, eng::Vec3(0.08f, 0, 0), eng::Vec3(0, 0, 90));
-      Part("Flame", token, cone, flame, eng::Vec3(-0.55f, 0, 0), eng::Vec3(0, 0, 90));
+      PowerUpPart("Sausage", token, body, yellow, eng::Vec3(0.08f, 0, 0), eng::Vec3(0, 0, 90));
+      PowerUpPart("Flame", token, cone, flame, eng::Vec3(-0.55f, 0, 0), eng::Vec3(0, 0, 90));
       break;
     }
     case PowerUpType::IronWeeny: {
@@ -140,8 +140,8 @@ void BuildFigure(PowerUpType type, eng::Transform* token) {
       static auto rim = Glowing(0x5E6A74, 0.1f);
       static auto plate = eng::meshes::Cylinder(0.42f, 0.1f, 24);
       static auto boss = eng::meshes::Cylinder(0.24f, 0.16f, 20);
-      Part("Shield", token, plate, rim, eng::Vec3(0), eng::Vec3(90, 0, 0));
-      Part("Boss", token, boss, steel, eng::Vec3(0, 0, -0.02f), eng::Vec3(90, 0, 0));
+      PowerUpPart("Shield", token, plate, rim, eng::Vec3(0), eng::Vec3(90, 0, 0));
+      PowerUpPart("Boss", token, boss, steel, eng::Vec3(0, 0, -0.02f), eng::Vec3(90, 0, 0));
       break;
     }
   }

@@ -116,7 +116,7 @@ void OnscreenJoyStick::Release(eng::Vec2) {
 
 namespace {
 
-eng::Image* Picture(eng::GameObject* g, std::shared_ptr<eng::Texture> tex, const eng::Color& c) {
+eng::Image* JoystickPicture(eng::GameObject* g, std::shared_ptr<eng::Texture> tex, const eng::Color& c) {
   auto* img = g->AddComponent<eng::Image>();
   img->sprite = eng::Sprite::Create(std::move(tex));
   img->color = c;
@@ -150,10 +150,10 @@ eng::GameObject* BuildJoystick(eng::Transform* canvas) {
   visRt->Set(eng::Vec2(0.5f), eng::Vec2(0.5f), eng::Vec2(0), eng::Vec2(base * 0.8f, base * 0.8f));
   eng::GameObject* fill = eng::GameObject::Create("BaseFill", visual->transform());
   fill->AddComponent<eng::RectTransform>()->Stretch();
-  Picture(fill, eng::textures::SoftDisc(256, 0.25f), eng::Color(1, 1, 1, 0.14f));
+  JoystickPicture(fill, eng::textures::SoftDisc(256, 0.25f), eng::Color(1, 1, 1, 0.14f));
   eng::GameObject* ring = eng::GameObject::Create("BaseRing", visual->transform());
   ring->AddComponent<eng::RectTransform>()->Stretch();
-  Picture(ring, eng::textures::Disc(256, 7), eng::Color(1, 1, 1, 0.55f));
+  JoystickPicture(ring, eng::textures::Disc(256, 7), eng::Color(1, 1, 1, 0.55f));
 
   // The knob object is what moves; its own picture is only a hit-free holder, so that the soft shadow can sit
   // under the face instead of being drawn over it.
@@ -161,19 +161,19 @@ eng::GameObject* BuildJoystick(eng::Transform* canvas) {
   eng::GameObject* knobObj = eng::GameObject::Create("Knob", visual->transform());
   knobObj->AddComponent<eng::RectTransform>()->Set(eng::Vec2(0.5f), eng::Vec2(0.5f), eng::Vec2(0),
                                                    eng::Vec2(knobSize, knobSize));
-  eng::Image* knob = Picture(knobObj, eng::textures::Disc(128), eng::Color(1, 1, 1, 0));
+  eng::Image* knob = JoystickPicture(knobObj, eng::textures::Disc(128), eng::Color(1, 1, 1, 0));
   eng::GameObject* knobShadow = eng::GameObject::Create("KnobShadow", knobObj->transform());
   knobShadow->AddComponent<eng::RectTransform>()->Set(eng::Vec2(0.5f), eng::Vec2(0.5f), eng::Vec2(0, -5),
                                                       eng::Vec2(knobSize + 10, knobSize + 10));
-  Picture(knobShadow, eng::textures::SoftDisc(128, 0.6f), eng::Color(0.1f, 0.05f, 0.25f, 0.25f));
+  JoystickPicture(knobShadow, eng::textures::SoftDisc(128, 0.6f), eng::Color(0.1f, 0.05f, 0.25f, 0.25f));
   eng::GameObject* face = eng::GameObject::Create("KnobFace", knobObj->transform());
   face->AddComponent<eng::RectTransform>()->Stretch();
   // The game's accent pink, a little see-through.
-  Picture(face, eng::textures::Disc(128), eng::Color(1.0f, 0.373f, 0.635f, 0.9f));
+  JoystickPicture(face, eng::textures::Disc(128), eng::Color(1.0f, 0.373f, 0.635f, 0.9f));
   eng::GameObject* shine = eng::GameObject::Create("KnobShine", knobObj->transform());
   shine->AddComponent<eng::RectTransform>()->Set(eng::Vec2(0.5f), eng::Vec2(0.5f), eng::Vec2(-14, 16),
                                                  eng::Vec2(36, 24));
-  Picture(shine, eng::textures::SoftDisc(64, 0.3f), eng::Color(1, 1, 1, 0.6f));
+  JoystickPicture(shine, eng::textures::SoftDisc(64, 0.3f), eng::Color(1, 1, 1, 0.6f));
 
   auto* stick = root->AddComponent<OnscreenJoyStick>();
   stick->touchTracker = root->GetComponent<UITouchTracker>();

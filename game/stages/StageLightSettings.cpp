@@ -4,7 +4,7 @@
 
 namespace {
 
-eng::Color ReadColor(const eng::ContentValue& v) {
+eng::Color ReadLightColor(const eng::ContentValue& v) {
   if (!v.isArray() || (v.size() != 3 && v.size() != 4)) v.Fail("a colour is [r, g, b] or [r, g, b, a]");
   float c[4] = {1, 1, 1, 1};
   for (size_t i = 0; i < v.size(); ++i) c[i] = v.At(i).AsFloat(0.0f, 1.0f);
@@ -29,15 +29,15 @@ StageLightSettings StageLightSettings::Parse(const eng::ContentValue& root) {
     auto theme = EnumFromName<StageTheme>(e.String("stage"));
     if (!theme) e.Get("stage").Fail("unknown theme '" + e.String("stage") + "'");
     s.stage = *theme;
-    s.skyLight = ReadColor(e.Get("skyLight"));
+    s.skyLight = ReadLightColor(e.Get("skyLight"));
     s.skylightIntensity = e.Float("skylightIntensity", 0.0f, 4.0f);
-    s.fogColor = ReadColor(e.Get("fogColor"));
+    s.fogColor = ReadLightColor(e.Get("fogColor"));
     eng::ContentValue fog = e.Get("fogRange");
     if (!fog.isArray() || fog.size() != 2) fog.Fail("fogRange is [start, end]");
     s.fogRange = eng::Vec2(fog.At(0).AsFloat(0.0f, 10000.0f), fog.At(1).AsFloat(0.0f, 10000.0f));
     if (s.fogRange.y <= s.fogRange.x) fog.Fail("the fog must end after it starts");
     eng::ContentValue light = e.Object("light");
-    s.lightColor = ReadColor(light.Get("color"));
+    s.lightColor = ReadLightColor(light.Get("color"));
     s.lightIntensity = light.Float("intensity", 0.0f, 8.0f);
     eng::ContentValue euler = light.Get("euler");
     if (!euler.isArray() || euler.size() != 3) euler.Fail("euler is [x, y, z] in degrees");
@@ -61,8 +61,8 @@ void LiquidLook::ApplyTo(eng::Material& m) const {
 
 LiquidLook LiquidLook::Parse(const eng::ContentValue& v) {
   LiquidLook l;
-  l.deepColor = ReadColor(v.Get("deepColor"));
-  if (v.Has("emission")) l.emission = ReadColor(v.Get("emission"));
+  l.deepColor = ReadLightColor(v.Get("deepColor"));
+  if (v.Has("emission")) l.emission = ReadLightColor(v.Get("emission"));
   l.swellFrequency = v.Float("swellFrequency", 0.0f, 10.0f);
   l.swellSpeed = v.Float("swellSpeed", 0.0f, 10.0f);
   l.sheen = v.Float("sheen", 0.0f, 2.0f);
@@ -73,14 +73,14 @@ LiquidLook LiquidLook::Parse(const eng::ContentValue& v) {
 StageLookData StageLookData::Parse(const eng::ContentValue& root) {
   StageLookData d;
   eng::ContentValue water = root.Object("water");
-  d.waterColor = ReadColor(water.Get("waterColor"));
-  d.waterColorAlt = ReadColor(water.Get("waterColorAlt"));
+  d.waterColor = ReadLightColor(water.Get("waterColor"));
+  d.waterColorAlt = ReadLightColor(water.Get("waterColorAlt"));
   d.water = LiquidLook::Parse(water);
   eng::ContentValue acid = root.Object("acid");
-  d.acidColor = ReadColor(acid.Get("color"));
+  d.acidColor = ReadLightColor(acid.Get("color"));
   d.acid = LiquidLook::Parse(acid);
   eng::ContentValue swatch = root.Object("swatch");
-  d.swatchTint = ReadColor(swatch.Get("tint"));
+  d.swatchTint = ReadLightColor(swatch.Get("tint"));
   d.swatchAltContrast = swatch.Float("altContrast", 0.0f, 0.5f);
   return d;
 }

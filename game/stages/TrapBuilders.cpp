@@ -98,7 +98,7 @@ eng::BoxCollider* TriggerBox(GameObject* on, const Vec3& size, const Vec3& cente
 /// A moving part carries a kinematic body so that its trigger follows it through the physics world.
 void Kinematic(GameObject* on) { on->AddComponent<eng::RigidBody>()->SetKinematic(true); }
 
-Vec3 ReadVec3(const ContentValue& e, const std::string& key, const Vec3& fallback) {
+Vec3 ReadTrapVec3(const ContentValue& e, const std::string& key, const Vec3& fallback) {
   if (!e.Has(key)) return fallback;
   ContentValue v = e.Get(key);
   if (!v.isArray() || v.size() != 3) v.Fail("expected [x, y, z]");
@@ -114,7 +114,7 @@ eng::Vec2 ReadVec2(const ContentValue& e, const std::string& key, const eng::Vec
 
 /// The trap's root at the entry's "at" and "yaw".
 GameObject* Root(const std::string& name, const ContentValue& e, Transform* parent) {
-  return Node(name, parent, ReadVec3(e, "at", Vec3(0)), Vec3(0, e.FloatOr("yaw", 0.0f), 0));
+  return Node(name, parent, ReadTrapVec3(e, "at", Vec3(0)), Vec3(0, e.FloatOr("yaw", 0.0f), 0));
 }
 
 Trap* AddTrap(GameObject* root, TrapTypes type, eng::Collider* col, bool deadly) {
@@ -416,7 +416,7 @@ eng::GameObject* BuildVolumeTrap(const eng::ContentValue& e, eng::Transform* par
   const std::string typeName = e.StringOr("trapType", "Smash");
   const std::optional<TrapTypes> type = EnumFromName<TrapTypes>(typeName);
   if (!type) e.Get("trapType").Fail("not a trap type: \"" + typeName + "\"");
-  const Vec3 size = ReadVec3(e, "size", Vec3(2, 2, 2));
+  const Vec3 size = ReadTrapVec3(e, "size", Vec3(2, 2, 2));
   eng::BoxCollider* col = TriggerBox(root, size, Vec3(0, size.y * 0.5f, 0));
   const bool deadly = e.BoolOr("isDeadly", true);
   AddTrap(root, *type, col, deadly);

@@ -15,7 +15,7 @@
 namespace eng {
 namespace {
 
-constexpr float kDt = 0.1f;
+constexpr float kPlaybackDt = 0.1f;
 
 std::shared_ptr<AudioClip> Clip(float seconds, int rate = 24000) {
   return AudioClip::FromPcm("c", std::vector<float>(static_cast<size_t>(seconds * rate), 0.1f), 1, rate);
@@ -47,10 +47,10 @@ TEST_F(AudioPlaybackTest, SilentDeviceAdvancesTimeByTheFrameTime) {
   s->Play();
   EXPECT_TRUE(s->isPlaying());
   EXPECT_EQ(s->time(), 0.0f);
-  engine.RunFrames(5, kDt);
+  engine.RunFrames(5, kPlaybackDt);
   EXPECT_NEAR(s->time(), 0.5f, 1e-4);
   EXPECT_TRUE(s->isPlaying());
-  engine.RunFrames(6, kDt);
+  engine.RunFrames(6, kPlaybackDt);
   EXPECT_FALSE(s->isPlaying());
   EXPECT_EQ(s->time(), 0.0f);
   EXPECT_EQ(audio->voiceCount(), 0);
@@ -60,7 +60,7 @@ TEST_F(AudioPlaybackTest, TimeScaleDoesNotSlowSound) {
   AudioSource* s = Source(Clip(1.0f));
   s->Play();
   engine.time().timeScale = 0;
-  engine.RunFrames(3, kDt);
+  engine.RunFrames(3, kPlaybackDt);
   EXPECT_NEAR(s->time(), 0.3f, 1e-4);
 }
 
@@ -69,61 +69,61 @@ TEST_F(AudioPlaybackTest, LoopWrapsAndPitchScalesSpeed) {
   s->loop = true;
   s->pitch = 2.0f;
   s->Play();
-  engine.RunFrames(3, kDt);  // 0.6 s of clip time
+  engine.RunFrames(3, kPlaybackDt);  // 0.6 s of clip time
   EXPECT_NEAR(s->time(), 0.1f, 1e-4);
   EXPECT_TRUE(s->isPlaying());
   s->loop = false;
-  engine.RunFrames(2, kDt);
+  engine.RunFrames(2, kPlaybackDt);
   EXPECT_FALSE(s->isPlaying());
 }
 
 TEST_F(AudioPlaybackTest, PauseHoldsTheTimeStopResetsIt) {
   AudioSource* s = Source(Clip(1.0f));
   s->Play();
-  engine.RunFrames(2, kDt);
+  engine.RunFrames(2, kPlaybackDt);
   s->Pause();
   EXPECT_FALSE(s->isPlaying());
-  engine.RunFrames(3, kDt);
+  engine.RunFrames(3, kPlaybackDt);
   EXPECT_NEAR(s->time(), 0.2f, 1e-4);
   s->UnPause();
-  engine.RunFrames(1, kDt);
+  engine.RunFrames(1, kPlaybackDt);
   EXPECT_NEAR(s->time(), 0.3f, 1e-4);
   s->Stop();
   EXPECT_FALSE(s->isPlaying());
   EXPECT_EQ(s->time(), 0.0f);
-  engine.Frame(kDt);
+  engine.Frame(kPlaybackDt);
   EXPECT_EQ(audio->voiceCount(), 0);
 }
 
 TEST_F(AudioPlaybackTest, PlayRestartsAndSetTimeSeeks) {
   AudioSource* s = Source(Clip(1.0f));
   s->Play();
-  engine.RunFrames(4, kDt);
+  engine.RunFrames(4, kPlaybackDt);
   s->Play();
-  engine.Frame(kDt);
+  engine.Frame(kPlaybackDt);
   EXPECT_NEAR(s->time(), 0.1f, 1e-4);
   EXPECT_EQ(audio->voiceCount(), 1);
   s->SetTime(0.75f);
-  engine.Frame(kDt);
+  engine.Frame(kPlaybackDt);
   EXPECT_NEAR(s->time(), 0.85f, 1e-4);
   s->SetTime(5.0f);  // clamped to the clip
-  engine.Frame(kDt);
+  engine.Frame(kPlaybackDt);
   EXPECT_FALSE(s->isPlaying());
 }
 
 TEST_F(AudioPlaybackTest, PlayOnAwakeDisableAndDestroy) {
   AudioSource* s = Source(Clip(1.0f), true);
   EXPECT_TRUE(s->isPlaying());
-  engine.Frame(kDt);
+  engine.Frame(kPlaybackDt);
   EXPECT_EQ(audio->voiceCount(), 1);
   s->gameObject()->SetActive(false);
   EXPECT_FALSE(s->isPlaying());
   EXPECT_EQ(audio->voiceCount(), 0);
   s->gameObject()->SetActive(true);  // plays on awake again
-  engine.Frame(kDt);
+  engine.Frame(kPlaybackDt);
   EXPECT_EQ(audio->voiceCount(), 1);
   Destroy(s->gameObject());
-  engine.Frame(kDt);
+  engine.Frame(kPlaybackDt);
   EXPECT_EQ(audio->voiceCount(), 0);
 }
 
@@ -131,7 +131,7 @@ TEST_F(AudioPlaybackTest, PlayWithoutAClipDoesNothing) {
   AudioSource* s = Source(nullptr);
   s->Play();
   EXPECT_FALSE(s->isPlaying());
-  engine.Frame(kDt);
+  engine.Frame(kPlaybackDt);
   EXPECT_EQ(audio->voiceCount(), 0);
 }
 
@@ -139,7 +139,7 @@ TEST_F(AudioPlaybackTest, VoicesAreCapped) {
   auto clip = Clip(1.0f);
   AudioSource* s = Source(clip);
   for (int i = 0; i < AudioSystem::kMaxVoices + 20; ++i) s->PlayOneShot(clip);
-  engine.Frame(kDt);
+  engine.Frame(kPlaybackDt);
   EXPECT_EQ(audio->voiceCount(), AudioSystem::kMaxVoices);
 }
 

@@ -10,7 +10,7 @@
 namespace eng {
 namespace {
 
-constexpr float kDt = 0.1f;
+constexpr float kScriptDt = 0.1f;
 
 class ScriptedInputTest : public ::testing::Test {
  protected:
@@ -34,23 +34,23 @@ TEST_F(ScriptedInputTest, JsonScriptDrivesTouchesKeysAndAxesAtTheirTimes) {
     {"t": 1.2, "type": "axis", "axis": 0, "value": -1}
   ])");
   EXPECT_EQ(script->remaining(), 6u);
-  engine.RunFrames(2, kDt);  // t = 0.2
+  engine.RunFrames(2, kScriptDt);  // t = 0.2
   EXPECT_EQ(Input::touchCount(), 0);
-  engine.Frame(kDt);  // t = 0.3: due this very frame
+  engine.Frame(kScriptDt);  // t = 0.3: due this very frame
   ASSERT_EQ(Input::touchCount(), 1);
   EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
   EXPECT_EQ(Input::GetTouch(0).position, Vec2(360, 320));
-  engine.RunFrames(2, kDt);  // t = 0.5
+  engine.RunFrames(2, kScriptDt);  // t = 0.5
   EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Moved);
   EXPECT_EQ(Input::GetTouch(0).position, Vec2(400, 300));
-  engine.RunFrames(2, kDt);  // t = 0.7
+  engine.RunFrames(2, kScriptDt);  // t = 0.7
   EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
   EXPECT_EQ(Input::GetTouch(0).position, Vec2(400, 300));  // an up without x/y keeps the last position
-  engine.RunFrames(3, kDt);                                // t = 1.0
+  engine.RunFrames(3, kScriptDt);                                // t = 1.0
   EXPECT_TRUE(Input::GetKeyDown(Key::Escape));
-  engine.Frame(kDt);
+  engine.Frame(kScriptDt);
   EXPECT_TRUE(Input::GetKeyUp(Key::Escape));
-  engine.Frame(kDt);
+  engine.Frame(kScriptDt);
   EXPECT_EQ(Input::GetAxisRaw("Horizontal"), -1.0f);
   EXPECT_TRUE(script->finished());
 }
@@ -61,11 +61,11 @@ TEST_F(ScriptedInputTest, EntriesOutOfOrderAreSortedAndTiesKeepScriptOrder) {
     {"t": 0.1, "type": "touch_down", "x": 1, "y": 1, "finger": 2},
     {"t": 0.1, "type": "touch_move", "x": 5, "y": 1, "finger": 2}
   ])");
-  engine.Frame(kDt);
+  engine.Frame(kScriptDt);
   ASSERT_EQ(Input::touchCount(), 1);
   EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
   EXPECT_EQ(Input::GetTouch(0).position, Vec2(5, 1));
-  engine.Frame(kDt);
+  engine.Frame(kScriptDt);
   EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
 }
 
@@ -73,11 +73,11 @@ TEST_F(ScriptedInputTest, FrameNumberedEntriesAndUnscaledClock) {
   script->SetClock(ScriptedInput::Clock::UnscaledTime);
   engine.time().timeScale = 0;  // a paused game must not hold an unscaled script
   script->LoadText(R"([{"frame": 2, "type": "key_down", "key": "A"}, {"t": 0.3, "type": "key_down", "key": "B"}])");
-  engine.Frame(kDt);
+  engine.Frame(kScriptDt);
   EXPECT_FALSE(Input::GetKey(Key::A));
-  engine.Frame(kDt);
+  engine.Frame(kScriptDt);
   EXPECT_TRUE(Input::GetKeyDown(Key::A));
-  engine.Frame(kDt);
+  engine.Frame(kScriptDt);
   EXPECT_TRUE(Input::GetKeyDown(Key::B));
 }
 
@@ -121,9 +121,9 @@ TEST_F(ScriptedInputTest, CustomTypesAreHandedTheirEntryWhenDue) {
   std::vector<std::string> clicked;
   script->RegisterCustomType("click", [&](const nlohmann::json& j) { clicked.push_back(j.at("widget")); });
   script->LoadText(R"([{"t": 0.2, "type": "click", "widget": "Play"}])");
-  engine.Frame(kDt);
+  engine.Frame(kScriptDt);
   EXPECT_TRUE(clicked.empty());
-  engine.Frame(kDt);
+  engine.Frame(kScriptDt);
   EXPECT_EQ(clicked, std::vector<std::string>{"Play"});
 }
 
@@ -134,7 +134,7 @@ TEST_F(ScriptedInputTest, LoadsFromAFileAndReportsAMissingOne) {
     f << R"([{"t": 0, "type": "text", "text": "hey"}])";
   }
   script->LoadFile(path);
-  engine.Frame(kDt);
+  engine.Frame(kScriptDt);
   EXPECT_EQ(Input::inputString(), "hey");
   std::remove(path.c_str());
   EXPECT_THROW(script->LoadFile(path), InputScriptError);

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kRate = 48000;
+constexpr int kMixerRate = 48000;
 
 /// An output that keeps its own clock but never pulls: the test mixes every frame's audio itself, so nothing
 /// played is skipped.
@@ -27,7 +27,7 @@ class CapturedOutput final : public eng::AudioDevice {
  public:
   bool Open(eng::AudioRenderFn) override { return true; }
   void Close() override {}
-  int sampleRate() const override { return kRate; }
+  int sampleRate() const override { return kMixerRate; }
   bool realtime() const override { return true; }
   std::string description() const override { return "captured"; }
 };
@@ -58,7 +58,7 @@ class SoundsThroughMixerTest : public spine_test::SpineTest {
 
   /// Mixes the audio of one frame time; the sum of absolute samples.
   double MixEnergy() {
-    const int frames = static_cast<int>(spine_test::kDt * kRate);
+    const int frames = static_cast<int>(spine_test::kDt * kMixerRate);
     std::vector<float> out(frames * 2);
     audio()->Render(out.data(), frames);
     double e = 0;

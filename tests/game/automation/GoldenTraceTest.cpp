@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/automation/ProgramPath.h"
 #include "../core/CoreTestSupport.h"
 
 namespace {
 
-const std::string kProgram = std::string(PLUMBO_BINARY_DIR) + "/plumbo";
 const std::string kGoldenFile = std::string(PLUMBO_SOURCE_DIR) + "/tests/golden_traces.txt";
 
 struct GoldenRun {

@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/game/automation/ProgramPath.h"
 #include "../core/CoreTestSupport.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "game/core/Enums.h"
 
 namespace {
 
-const std::string kProgram = std::string(PLUMBO_BINARY_DIR) + "/plumbo";
 const std::string kTour = std::string(PLUMBO_SOURCE_DIR) + "/scripts/lobby_tour.json";
 
 TEST(LobbyTour, TheScriptedTourLeavesItsChoicesInTheStoreAndQuitsFromThePopup) {

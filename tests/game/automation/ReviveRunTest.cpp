@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/automation/ProgramPath.h"
 #include "../core/CoreTestSupport.h"
 
 namespace {
 
-const std::string kProgram = std::string(PLUMBO_BINARY_DIR) + "/plumbo";
 
 struct RunCase {
   const char* name;

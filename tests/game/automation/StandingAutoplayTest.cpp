@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/automation/ProgramPath.h"
 #include "../core/CoreTestSupport.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "game/characters/PlumboSkins.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-const std::string kProgram = std::string(PLUMBO_BINARY_DIR) + "/plumbo";
 
 /// The outcome (won or not) and the player's kills of every match of a trace, in order.
 struct MatchEnd {

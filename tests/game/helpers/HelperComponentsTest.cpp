@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr float kDt = 0.02f;
+constexpr float kHelperDt = 0.02f;
 
 class HelperComponentsTest : public test_support::GameEngineTest, public ::testing::WithParamInterface<float> {
  protected:
@@ -31,7 +31,7 @@ class HelperComponentsTest : public test_support::GameEngineTest, public ::testi
     eng::Time::SetTimeScale(scale());
   }
   /// Runs frames for `seconds` of unscaled time.
-  void Run(double seconds) { engine.RunSeconds(seconds, kDt); }
+  void Run(double seconds) { engine.RunSeconds(seconds, kHelperDt); }
   /// Unscaled seconds it takes for `scaled` seconds of game time to pass.
   double Wall(double scaled) const { return scaled / scale(); }
 };
@@ -122,15 +122,15 @@ TEST_P(HelperComponentsTest, BlinkerUsesTheAuthoredValuesAndEndsVisible) {
   eng::GameObject* g = eng::GameObject::Create("blink");
   auto* sr = g->AddComponent<eng::SpriteRenderer>();
   auto* b = g->AddComponent<Blinker>();
-  engine.Frame(kDt);
+  engine.Frame(kHelperDt);
   b->StartBlink(0, 0);
   EXPECT_FLOAT_EQ(b->blinkInterval, 0.05f);
   EXPECT_FLOAT_EQ(b->blinkDuration, 0.6f);
   EXPECT_FALSE(sr->enabled());
   int toggles = 0;
   bool last = sr->enabled();
-  for (int i = 0; i < int(Wall(0.55) / kDt); ++i) {
-    engine.Frame(kDt);
+  for (int i = 0; i < int(Wall(0.55) / kHelperDt); ++i) {
+    engine.Frame(kHelperDt);
     toggles += sr->enabled() != last;
     last = sr->enabled();
     EXPECT_TRUE(b->blinking);

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr float kDt = 0.05f;
+constexpr float kGestureDt = 0.05f;
 using K = eng::InputEvent::Kind;
 
 class GesturesTest : public test_support::GameEngineTest {
@@ -51,8 +51,8 @@ class GesturesTest : public test_support::GameEngineTest {
   }
   /// Runs until the script is done plus a few frames.
   void Play() {
-    for (int i = 0; i < 400 && !script->finished(); ++i) engine.Frame(kDt);
-    engine.RunFrames(3, kDt);
+    for (int i = 0; i < 400 && !script->finished(); ++i) engine.Frame(kGestureDt);
+    engine.RunFrames(3, kGestureDt);
   }
   eng::Input* input = nullptr;
   eng::ScriptedInput* script = nullptr;
@@ -98,7 +98,7 @@ TEST_F(GesturesTest, AShortPressIsATapAndALongOneAHold) {
   };
   for (const Case& c : cases) {
     Fingers f;
-    engine.Frame(kDt);
+    engine.Frame(kGestureDt);
     const double t0 = eng::Time::time() + 0.05;
     At(t0, K::TouchDown, {100, 100});
     At(t0 + c.upAt, K::TouchUp, {100, 100});
@@ -108,13 +108,13 @@ TEST_F(GesturesTest, AShortPressIsATapAndALongOneAHold) {
     EXPECT_FALSE(f.proc->fingerOnePressed);
     EXPECT_FALSE(f.proc->fingerOneHold);
     engine.Destroy(f.proc->gameObject());
-    engine.Frame(kDt);
+    engine.Frame(kGestureDt);
   }
 }
 
 TEST_F(GesturesTest, ASecondFingerIsTrackedWhileTheFirstHoldsAndMovesOn) {
   Fingers f;
-  engine.Frame(kDt);
+  engine.Frame(kGestureDt);
   At(0.1, K::TouchDown, {100, 100}, 0);
   At(0.6, K::TouchMove, {150, 120}, 0);  // finger one holds, its moves are forwarded
   At(0.7, K::TouchDown, {400, 400}, 1);  // a quick second finger: a tap
@@ -132,7 +132,7 @@ TEST_F(GesturesTest, TheMouseRoutineCountsTheLeftButtonAsTheFirstFingerAndTheRig
   input->SetMouseAsTouch(false);
   Fingers f;
   f.track->useMouse = true;
-  engine.Frame(kDt);
+  engine.Frame(kGestureDt);
   At(0.1, K::MouseDown, {100, 100}, 0);
   At(0.2, K::MouseDown, {100, 100}, 1);
   At(0.3, K::MouseUp, {100, 100}, 1);
@@ -223,7 +223,7 @@ TEST_F(GesturesTest, SwipesOfEitherAxisAreReportedAndShortOnesAreNot) {
       EXPECT_NEAR(got[0].direction.y, d.y / glm::length(d), 1e-6f);
     }
     engine.Destroy(swipe->gameObject());
-    engine.Frame(kDt);
+    engine.Frame(kGestureDt);
   }
 }
 
@@ -276,7 +276,7 @@ TEST_F(GesturesTest, TheListenerFollowsASingleTouchInTheWorldAndTheViewport) {
   At(0.1, K::TouchDown, {360, 640});
   At(0.2, K::TouchMove, {540, 640});
   At(0.3, K::TouchUp, {540, 640});
-  for (int i = 0; i < 5; ++i) engine.Frame(kDt);
+  for (int i = 0; i < 5; ++i) engine.Frame(kGestureDt);
   EXPECT_EQ(touched, 1);
   EXPECT_TRUE(InputListener::mouseDown || released == 1);
   Play();

@@ -25,7 +25,7 @@ namespace {
 
 using spine_test::SpineTest;
 
-std::string NameOf(const PlayerState* p) { return p && p->playerName ? p->playerName->text : ""; }
+std::string ShownName(const PlayerState* p) { return p && p->playerName ? p->playerName->text : ""; }
 
 class GManagerStartTest : public SpineTest {
  protected:
@@ -59,7 +59,7 @@ TEST_F(GManagerStartTest, StartFlagPlaysARegularMatchOfTenThatReachesGo) {
     PlayerState* bot = bots[i].get();
     ASSERT_NE(bot, nullptr);
     EXPECT_TRUE(bot->IsBot());
-    const std::string name = NameOf(bot);
+    const std::string name = ShownName(bot);
     const auto hash = name.find('#');
     ASSERT_NE(hash, std::string::npos) << name << ": a number suffix after the tutorial";
     const int number = std::stoi(name.substr(hash + 1));
@@ -145,7 +145,7 @@ TEST_F(GManagerStartTest, TutorialSpawnsThreeBareNamedBotsOnTheTutorialPoints) {
   for (size_t i = 0; i < bots.size(); ++i) {
     PlayerState* bot = bots[i].get();
     ASSERT_NE(bot, nullptr);
-    const std::string name = NameOf(bot);
+    const std::string name = ShownName(bot);
     EXPECT_FALSE(name.empty());
     EXPECT_EQ(name.find('#'), std::string::npos) << name << ": bare names in the tutorial";
     EXPECT_NE(bot->ChosenPlumbo(), PlumboType::Popstar);
@@ -279,7 +279,7 @@ TEST_F(GManagerStartTest, NameFieldRenamesThePlayerUntilTheNameIsLongerThanFour)
   ASSERT_NE(local, nullptr);
   ASSERT_TRUE(local->playerName);
   ASSERT_TRUE(gm->lobby->nameField);
-  ASSERT_LE(NameOf(local).size(), 4u);
+  ASSERT_LE(ShownName(local).size(), 4u);
   struct Step {
     std::string typed;
     std::string shown;
@@ -287,7 +287,7 @@ TEST_F(GManagerStartTest, NameFieldRenamesThePlayerUntilTheNameIsLongerThanFour)
   const Step steps[] = {{"Bob", "Bob"}, {"Bobby", "Bobby"}, {"Al", "Bobby"}, {"Zed", "Bobby"}};
   for (const Step& s : steps) {
     gm->lobby->nameField->SetText(s.typed);
-    EXPECT_EQ(NameOf(local), s.shown) << "after typing " << s.typed;
+    EXPECT_EQ(ShownName(local), s.shown) << "after typing " << s.typed;
   }
 }
 

@@ -37,7 +37,7 @@ namespace {
 using stage_test::StageTest;
 
 /// Names of every authored template, for the parameterised tests (a load fault shows as a failing case).
-std::vector<std::string> TemplateNames() {
+std::vector<std::string> StageTemplateNames() {
   try {
     std::vector<std::string> names;
     for (const StageTemplate& t : LoadStages()->AllTemplates()) names.push_back(t.name());
@@ -350,7 +350,7 @@ TEST_P(StageLayoutTest, KillZonesPoolsAndLayersAreSetUp) {
   EXPECT_GT(floors, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllStages, StageLayoutTest, ::testing::ValuesIn(TemplateNames()),
+INSTANTIATE_TEST_SUITE_P(AllStages, StageLayoutTest, ::testing::ValuesIn(StageTemplateNames()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
