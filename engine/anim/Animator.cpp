@@ -36,7 +36,7 @@ void Animator::SetRuntimeAnimatorController(std::shared_ptr<AnimatorController> 
   clipSlots_.clear();
   current_ = next_ = Playing{};
   inTransition_ = false;
-  posed_.clear();
+  for (BoneSlot& slot : slots_) slot.posed = false;
   if (!controller_) return;
   try {
     controller_->Validate();
@@ -347,18 +347,19 @@ void Animator::Advance(float dt) {
   }
   if (!controller_ || !current_.state) return;
 
-  AnimPose a([this](const std::string& n) { return RestOf(n); });
-  Sample(current_, a);
+  currentPose_.Reset(&RestThunk, this);
+  Sample(current_, currentPose_);
   if (inTransition_ && next_.state) {
-    AnimPose b([this](const std::string& n) { return RestOf(n); });
-    Sample(next_, b);
-    ApplyPose(AnimPose::Blend(a, b, fadeDuration_ > 0 ? fadeElapsed_ / fadeDuration_ : 1.0f));
+    nextPose_.Reset(&RestThunk, this);
+    Sample(next_, nextPose_);
+    AnimPose::BlendInto(fadedPose_, currentPose_, nextPose_, fadeDuration_ > 0 ? fadeElapsed_ / fadeDuration_ : 1.0f);
+    ApplyPose(fadedPose_);
   } else {
-    ApplyPose(a);
+    ApplyPose(currentPose_);
   }
 }
 
-void Animator::Sample(const Playing& p, AnimPose& pose) const {
+void Animator::Sample(const Playing& p, AnimPose& pose) {
   AnimParams params(&params_);
   auto run = [&](const std::string& clipName, AnimPose& into) {
     const AnimClip* c = ClipNamed(clipName);
@@ -382,81 +383,104 @@ void Animator::Sample(const Playing& p, AnimPose& pose) const {
     run(b[hi == 0 ? 0 : b.size() - 1].clip, pose);
     return;
   }
-  AnimPose lo = pose, up = pose;
-  run(b[hi - 1].clip, lo);
-  run(b[hi].clip, up);
-  pose = AnimPose::Blend(lo, up, InverseLerp(b[hi - 1].threshold, b[hi].threshold, x));
+  blendLo_.CopyFrom(pose);
+  blendHi_.CopyFrom(pose);
+  run(b[hi - 1].clip, blendLo_);
+  run(b[hi].clip, blendHi_);
+  AnimPose::BlendInto(pose, blendLo_, blendHi_, InverseLerp(b[hi - 1].threshold, b[hi].threshold, x));
 }
 
-Transform* Animator::FindBone(const std::string& name) {
-  if (name.empty()) return transform();
-  auto it = bones_.find(name);
-  if (it != bones_.end() && it->second) {
-    Transform* t = it->second.get();
-    if (t->IsChildOf(transform())) return t;
+Animator::BoneSlot& Animator::Slot(BoneId id) {
+  if (id >= slots_.size()) slots_.resize(id + 1);
+  BoneSlot& slot = slots_[id];
+  if (!slot.seen) {
+    // Met for the first time: placed among the others by name, the only time its name is compared.
+    slot.seen = true;
+    const std::string& name = BoneName(id);
+    auto at = std::lower_bound(order_.begin(), order_.end(), name,
+                               [](BoneId other, const std::string& n) { return BoneName(other) < n; });
+    order_.insert(at, id);
   }
+  return slot;
+}
+
+Transform* Animator::FindBone(BoneId id) {
+  static const BoneId self = BoneIdOf("");
+  if (id == self) return transform();
+  BoneSlot& slot = Slot(id);
+  if (Transform* t = slot.bone.get())
+    if (t->IsChildOf(transform())) return t;
   // Breadth first, so the bone nearest the animator wins when names repeat.
+  const std::string& name = BoneName(id);
   std::deque<Transform*> open(transform()->children().begin(), transform()->children().end());
   while (!open.empty()) {
     Transform* t = open.front();
     open.pop_front();
     if (t->gameObject()->name() == name) {
-      bones_[name] = Ref<Transform>(t);
+      slot.bone = Ref<Transform>(t);
       return t;
     }
     for (Transform* c : t->children()) open.push_back(c);
   }
-  if (warned_.insert("bone:" + name).second)
+  if (!slot.warned) {
+    slot.warned = true;
     log::Debug("Animator on '{}': no bone '{}'; clips that move it are ignored there", gameObject()->name(), name);
-  bones_.erase(name);
+  }
+  slot.bone = nullptr;
   return nullptr;
 }
 
-BoneValue Animator::RestOf(const std::string& name) {
-  auto it = rest_.find(name);
-  if (it != rest_.end()) return it->second;
+BoneValue Animator::RestOf(BoneId id) {
+  BoneSlot& slot = Slot(id);
+  if (slot.hasRest) return slot.rest;
   BoneValue v;
-  if (Transform* t = FindBone(name)) {
+  if (Transform* t = FindBone(id)) {
     v.position = t->localPosition();
     v.rotation = t->localRotation();
     v.scale = t->localScale();
-    rest_[name] = v;
+    slot.rest = v;
+    slot.hasRest = true;
   }
   return v;
 }
 
+BoneValue Animator::RestThunk(void* animator, BoneId id) { return static_cast<Animator*>(animator)->RestOf(id); }
+
 void Animator::ApplyPose(const AnimPose& pose) {
-  for (const auto& [name, v] : pose.bones()) {
-    if (!v.hasPosition && !v.hasRotation && !v.hasScale) continue;
-    Transform* t = FindBone(name);
+  for (BoneId id : pose.setBones()) Slot(id);
+  // Bone by bone in name order, as the writes have always been made.
+  for (BoneId id : order_) {
+    const BoneValue* v = pose.Find(id);
+    if (!v || (!v->hasPosition && !v->hasRotation && !v->hasScale)) continue;
+    Transform* t = FindBone(id);
     if (!t) continue;
-    RestOf(name);  // make sure the rest is known before the first write
-    if (v.hasPosition) t->SetLocalPosition(v.position);
-    if (v.hasRotation) t->SetLocalRotation(v.rotation);
-    if (v.hasScale) t->SetLocalScale(v.scale);
-    posed_.insert(name);
+    RestOf(id);  // make sure the rest is known before the first write
+    if (v->hasPosition) t->SetLocalPosition(v->position);
+    if (v->hasRotation) t->SetLocalRotation(v->rotation);
+    if (v->hasScale) t->SetLocalScale(v->scale);
+    slots_[id].posed = true;
   }
   // Bones the previous states moved but this pose leaves alone go back to rest.
-  for (auto it = posed_.begin(); it != posed_.end();) {
-    const BoneValue* v = pose.Find(*it);
-    if (v && (v->hasPosition || v->hasRotation || v->hasScale)) {
-      ++it;
-      continue;
-    }
-    if (Transform* t = FindBone(*it)) {
-      BoneValue r = RestOf(*it);
+  for (BoneId id : order_) {
+    if (!slots_[id].posed) continue;
+    const BoneValue* v = pose.Find(id);
+    if (v && (v->hasPosition || v->hasRotation || v->hasScale)) continue;
+    if (Transform* t = FindBone(id)) {
+      BoneValue r = RestOf(id);
       t->SetLocalPosition(r.position);
       t->SetLocalRotation(r.rotation);
       t->SetLocalScale(r.scale);
     }
-    it = posed_.erase(it);
+    slots_[id].posed = false;
   }
 }
 
 void Animator::Rebind() {
-  bones_.clear();
-  rest_.clear();
-  posed_.clear();
+  for (BoneSlot& slot : slots_) {
+    slot.bone = nullptr;
+    slot.hasRest = false;
+    slot.posed = false;
+  }
 }
 
 void Animator::Update() {
