@@ -34,6 +34,7 @@ void Animator::SetRuntimeAnimatorController(std::shared_ptr<AnimatorController> 
   params_.clear();
   resolved_ = ResolvedTransitions{};
   clipSlots_.clear();
+  paramSlots_.clear();
   current_ = next_ = Playing{};
   inTransition_ = false;
   for (BoneSlot& slot : slots_) slot.posed = false;
@@ -128,13 +129,33 @@ const AnimClip* Animator::ClipNamed(const std::string& name) const {
   return clipSlots_.back().clip;
 }
 
+const AnimatorParameter* Animator::ParamNamed(const std::string& name) const {
+  for (ParamSlot& slot : paramSlots_)
+    if (slot.key == &name) {
+      if (slot.name != name) {
+        slot.name = name;
+        slot.param = ParamConst(name);
+      }
+      return slot.param;
+    }
+  paramSlots_.push_back({&name, name, ParamConst(name)});
+  return paramSlots_.back().param;
+}
+
+float Animator::FloatNamed(const std::string& name, float fallback) const {
+  // As AnimParams::Float reads it.
+  const AnimatorParameter* p = ParamNamed(name);
+  if (!p) return fallback;
+  return p->type == AnimatorParameter::Int ? static_cast<float>(p->i) : p->f;
+}
+
 float Animator::StateLength(const AnimatorState& s) const {
   if (s.blend.empty()) {
     const AnimClip* c = ClipNamed(s.clip);
     return c ? c->length : 1.0f;
   }
   // A blend lasts as long as its two active clips, weighted.
-  float x = AnimParams(&params_).Float(s.blendParameter);
+  float x = FloatNamed(s.blendParameter);
   const auto& b = s.blend;
   auto len = [&](size_t i) {
     const AnimClip* c = ClipNamed(b[i].clip);
@@ -152,7 +173,7 @@ float Animator::StateLength(const AnimatorState& s) const {
 
 float Animator::StateSpeed(const AnimatorState& s) const {
   float k = s.speed * speed;
-  if (!s.speedParameter.empty()) k *= AnimParams(&params_).Float(s.speedParameter, 1.0f);
+  if (!s.speedParameter.empty()) k *= FloatNamed(s.speedParameter, 1.0f);
   return k;
 }
 
@@ -339,7 +360,8 @@ void Animator::Advance(float dt) {
     }
   }
   // Behaviours may swap the controller or disable the animator; stop if the state is gone.
-  if (current_.state) {
+  if (current_.state && std::any_of(current_.state->behaviours.begin(), current_.state->behaviours.end(),
+                                    [](const AnimatorStateBehaviour& b) { return static_cast<bool>(b.onUpdate); })) {
     AnimatorStateInfo info = Info(current_);
     auto behaviours = current_.state->behaviours;
     for (auto& b : behaviours)
@@ -361,12 +383,18 @@ void Animator::Advance(float dt) {
 
 void Animator::Sample(const Playing& p, AnimPose& pose) {
   AnimParams params(&params_);
+  // Clip time follows the state's normalised time, so blended clips of different lengths stay in step; worked
+  // out once, as both sides of a blend read the same.
+  bool haveNormalized = false;
+  float n = 0;
   auto run = [&](const std::string& clipName, AnimPose& into) {
     const AnimClip* c = ClipNamed(clipName);
     if (!c || !c->fn) return;
     float len = c->length;
-    // Clip time follows the state's normalised time, so blended clips of different lengths stay in step.
-    float n = Normalized(p);
+    if (!haveNormalized) {
+      n = Normalized(p);
+      haveNormalized = true;
+    }
     float t = p.state->loop ? (n - std::floor(n)) * len : std::clamp(n, 0.0f, 1.0f) * len;
     c->fn(into, t, params);
   };
@@ -375,7 +403,7 @@ void Animator::Sample(const Playing& p, AnimPose& pose) {
     run(s.clip, pose);
     return;
   }
-  float x = params.Float(s.blendParameter);
+  float x = FloatNamed(s.blendParameter);
   const auto& b = s.blend;
   size_t hi = 0;
   while (hi < b.size() && b[hi].threshold < x) ++hi;

@@ -131,6 +131,17 @@ class Animator : public Component {
     const AnimClip* clip;
   };
   mutable std::vector<ClipSlot> clipSlots_;
+
+  /// This animator's parameter of a state's blend or speed parameter name, remembered per name string in the same
+  /// way; parameters live as long as the controller they were copied from, and a new controller forgets them.
+  const AnimatorParameter* ParamNamed(const std::string& name) const;
+  float FloatNamed(const std::string& name, float fallback = 0) const;
+  struct ParamSlot {
+    const std::string* key;
+    std::string name;
+    const AnimatorParameter* param;
+  };
+  mutable std::vector<ParamSlot> paramSlots_;
   mutable uint64_t clipLibrary_ = 0, clipVersion_ = 0;
 };
 
