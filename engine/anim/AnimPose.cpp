@@ -140,13 +140,35 @@ void AnimPose::SetScale(BoneId bone, const Vec3& s) {
   b.hasScale = true;
 }
 
-void AnimPose::Translate(BoneId bone, const Vec3& delta) { SetPosition(bone, Rest(bone).position + delta); }
-
-void AnimPose::Rotate(BoneId bone, const Vec3& eulerDegrees) {
-  SetRotation(bone, Rest(bone).rotation * Euler(eulerDegrees));
+// Relative to the rest, asked for once: a bone new to the pose also starts from it.
+BoneValue& AnimPose::BoneFromRest(BoneId id, BoneValue& rest) {
+  rest = Rest(id);
+  bool added = false;
+  BoneValue& v = Slot(id, added);
+  if (added) v = rest;
+  return v;
 }
 
-void AnimPose::ScaleBy(BoneId bone, const Vec3& factor) { SetScale(bone, Rest(bone).scale * factor); }
+void AnimPose::Translate(BoneId bone, const Vec3& delta) {
+  BoneValue rest;
+  BoneValue& b = BoneFromRest(bone, rest);
+  b.position = rest.position + delta;
+  b.hasPosition = true;
+}
+
+void AnimPose::Rotate(BoneId bone, const Vec3& eulerDegrees) {
+  BoneValue rest;
+  BoneValue& b = BoneFromRest(bone, rest);
+  b.rotation = rest.rotation * Euler(eulerDegrees);
+  b.hasRotation = true;
+}
+
+void AnimPose::ScaleBy(BoneId bone, const Vec3& factor) {
+  BoneValue rest;
+  BoneValue& b = BoneFromRest(bone, rest);
+  b.scale = rest.scale * factor;
+  b.hasScale = true;
+}
 
 AnimPose AnimPose::Blend(const AnimPose& a, const AnimPose& b, float w) {
   AnimPose out;

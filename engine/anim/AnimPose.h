@@ -103,6 +103,7 @@ class AnimPose {
  private:
   BoneValue& Bone(BoneId id);  // set from the rest when new
   BoneValue& Slot(BoneId id, bool& added);
+  BoneValue& BoneFromRest(BoneId id, BoneValue& rest);  // the bone, set from its rest when new; `rest` its rest
   bool HasRest() const { return rest_ != nullptr; }
   RestById rest_ = nullptr;
   void* restContext_ = nullptr;

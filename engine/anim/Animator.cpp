@@ -418,7 +418,7 @@ void Animator::Sample(const Playing& p, AnimPose& pose) {
   AnimPose::BlendInto(pose, blendLo_, blendHi_, InverseLerp(b[hi - 1].threshold, b[hi].threshold, x));
 }
 
-Animator::BoneSlot& Animator::Slot(BoneId id) {
+Animator::BoneSlot& Animator::MeetBone(BoneId id) {
   if (id >= slots_.size()) slots_.resize(id + 1);
   BoneSlot& slot = slots_[id];
   if (!slot.seen) {
@@ -472,7 +472,11 @@ BoneValue Animator::RestOf(BoneId id) {
   return v;
 }
 
-BoneValue Animator::RestThunk(void* animator, BoneId id) { return static_cast<Animator*>(animator)->RestOf(id); }
+BoneValue Animator::RestThunk(void* animator, BoneId id) {
+  Animator& a = *static_cast<Animator*>(animator);
+  if (id < a.slots_.size() && a.slots_[id].hasRest) return a.slots_[id].rest;  // the common case, without a call
+  return a.RestOf(id);
+}
 
 void Animator::ApplyPose(const AnimPose& pose) {
   for (BoneId id : pose.setBones()) Slot(id);

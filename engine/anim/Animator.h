@@ -89,7 +89,8 @@ class Animator : public Component {
     bool warned = false;  // reported missing once
     bool seen = false;    // listed in order_
   };
-  BoneSlot& Slot(BoneId id);
+  BoneSlot& Slot(BoneId id) { return id < slots_.size() && slots_[id].seen ? slots_[id] : MeetBone(id); }
+  BoneSlot& MeetBone(BoneId id);
   Transform* FindBone(BoneId id);
   BoneValue RestOf(BoneId id);
   static BoneValue RestThunk(void* animator, BoneId id);
