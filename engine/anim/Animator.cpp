@@ -274,6 +274,13 @@ const Animator::ResolvedTransitions& Animator::Resolved() const {
     r.firstCondition.push_back(r.params.size());
     for (const auto& c : t.conditions) r.params.push_back(ParamConst(c.parameter));
   }
+  r.fromState.resize(ss.size());
+  for (size_t i = 0; i < ts.size(); ++i) {
+    if (ts[i].from.empty())
+      r.anyState.push_back(i);
+    else if (r.from[i])
+      r.fromState[static_cast<size_t>(r.from[i] - ss.data())].push_back(i);
+  }
   return r;
 }
 
@@ -322,9 +329,15 @@ const AnimatorTransition* Animator::FindTransition(float prev, float now) const 
     return now >= t.exitTime;
   };
   // Any-state transitions come first, as they are meant to interrupt (hits, deaths).
-  for (size_t i = 0; i < ts.size(); ++i) {
+  for (size_t i : r.anyState) {
     const AnimatorTransition& t = ts[i];
-    if (t.from.empty() && (t.canTransitionToSelf || r.to[i] != cur) && exitReached(t) && holds(i)) return &t;
+    if ((t.canTransitionToSelf || r.to[i] != cur) && exitReached(t) && holds(i)) return &t;
+  }
+  // Then the current state's own, in order (a nameless state would also take the any-state ones: all of them).
+  if (cur >= r.states && cur < r.states + r.stateCount && !cur->name.empty()) {
+    for (size_t i : r.fromState[static_cast<size_t>(cur - r.states)])
+      if (exitReached(ts[i]) && holds(i)) return &ts[i];
+    return nullptr;
   }
   for (size_t i = 0; i < ts.size(); ++i) {
     const AnimatorTransition& t = ts[i];

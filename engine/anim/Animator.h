@@ -119,6 +119,8 @@ class Animator : public Component {
     std::vector<const AnimatorState*> from, to;  // per transition; from is nullptr for any state
     std::vector<size_t> firstCondition;          // per transition, into params
     std::vector<const AnimatorParameter*> params;
+    std::vector<size_t> anyState;                // the transitions from any state, in order
+    std::vector<std::vector<size_t>> fromState;  // per state, the transitions from it, in order
   };
   const ResolvedTransitions& Resolved() const;
   mutable ResolvedTransitions resolved_;
