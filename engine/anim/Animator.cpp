@@ -449,8 +449,8 @@ Transform* Animator::FindBone(BoneId id) {
   static const BoneId self = BoneIdOf("");
   if (id == self) return transform();
   BoneSlot& slot = Slot(id);
-  if (Transform* t = slot.bone.get())
-    if (t->IsChildOf(transform())) return t;
+  // Alive is the same test as reading the handle, without taking a reference for the moment.
+  if (slot.found && slot.bone.alive() && slot.found->IsChildOf(transform())) return slot.found;
   // Breadth first, so the bone nearest the animator wins when names repeat.
   const std::string& name = BoneName(id);
   std::deque<Transform*> open(transform()->children().begin(), transform()->children().end());
@@ -459,6 +459,7 @@ Transform* Animator::FindBone(BoneId id) {
     open.pop_front();
     if (t->gameObject()->name() == name) {
       slot.bone = Ref<Transform>(t);
+      slot.found = t;
       return t;
     }
     for (Transform* c : t->children()) open.push_back(c);
@@ -468,6 +469,7 @@ Transform* Animator::FindBone(BoneId id) {
     log::Debug("Animator on '{}': no bone '{}'; clips that move it are ignored there", gameObject()->name(), name);
   }
   slot.bone = nullptr;
+  slot.found = nullptr;
   return nullptr;
 }
 
@@ -499,7 +501,7 @@ void Animator::ApplyPose(const AnimPose& pose) {
     if (!v || (!v->hasPosition && !v->hasRotation && !v->hasScale)) continue;
     Transform* t = FindBone(id);
     if (!t) continue;
-    RestOf(id);  // make sure the rest is known before the first write
+    if (!slots_[id].hasRest) RestOf(id);  // make sure the rest is known before the first write
     if (v->hasPosition) t->SetLocalPosition(v->position);
     if (v->hasRotation) t->SetLocalRotation(v->rotation);
     if (v->hasScale) t->SetLocalScale(v->scale);
@@ -523,6 +525,7 @@ void Animator::ApplyPose(const AnimPose& pose) {
 void Animator::Rebind() {
   for (BoneSlot& slot : slots_) {
     slot.bone = nullptr;
+    slot.found = nullptr;
     slot.hasRest = false;
     slot.posed = false;
   }

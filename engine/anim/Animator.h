@@ -82,8 +82,9 @@ class Animator : public Component {
 
   /// What the animator knows of one bone name on its own rig; indexed by BoneId.
   struct BoneSlot {
-    Ref<Transform> bone;  // found under this animator's object; checked to still be there before each use
-    BoneValue rest;       // what the bone held before the animator first moved it, once hasRest
+    Ref<Transform> bone;         // found under this animator's object; checked to still be there before each use
+    Transform* found = nullptr;  // the same bone, to use while `bone` is alive
+    BoneValue rest;              // what the bone held before the animator first moved it, once hasRest
     bool hasRest = false;
     bool posed = false;   // written by the animator, so a state that leaves it restores it
     bool warned = false;  // reported missing once
