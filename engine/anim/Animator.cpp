@@ -166,7 +166,8 @@ float Animator::StateLength(const AnimatorState& s) const {
   for (size_t i = 1; i < b.size(); ++i)
     if (x <= b[i].threshold) {
       float w = InverseLerp(b[i - 1].threshold, b[i].threshold, x);
-      return len(i - 1) + (len(i) - len(i - 1)) * w;
+      const float lo = len(i - 1), hi = len(i);  // each clip looked up once
+      return lo + (hi - lo) * w;
     }
   return len(b.size() - 1);
 }
@@ -349,7 +350,11 @@ const AnimatorTransition* Animator::FindTransition(float prev, float now) const 
 void Animator::Advance(float dt) {
   if (!controller_ || !current_.state) return;
   if (!std::isfinite(dt) || dt < 0) dt = 0;
-  float prev = Normalized(current_);
+  // The current state's length, looked up once: nothing between here and the transition test changes it unless
+  // a fade ends and another state becomes current.
+  float len = StateLength(*current_.state);
+  auto normalized = [&] { return len > 0 ? current_.time / len : 0.0f; };  // as Normalized(current_) reads
+  float prev = normalized();
   current_.time += dt * StateSpeed(*current_.state);
   if (inTransition_) {
     next_.time += dt * StateSpeed(*next_.state);
@@ -360,11 +365,12 @@ void Animator::Advance(float dt) {
       current_ = next_;
       next_ = Playing{};
       inTransition_ = false;
-      prev = Normalized(current_);  // the new state's exit times count from here
+      len = StateLength(*current_.state);
+      prev = normalized();  // the new state's exit times count from here
     }
   }
   if (!inTransition_) {
-    if (const AnimatorTransition* t = FindTransition(prev, Normalized(current_))) {
+    if (const AnimatorTransition* t = FindTransition(prev, normalized())) {
       // The transition uses up the triggers it tested.
       for (const auto& c : t->conditions)
         if (auto it = params_.find(c.parameter); it != params_.end() && it->second.type == AnimatorParameter::Trigger)
