@@ -135,6 +135,7 @@ class Animator : public Component {
     const AnimClip* clip;
   };
   mutable std::vector<ClipSlot> clipSlots_;
+  mutable uint64_t clipLibrary_ = 0, clipVersion_ = 0;
 
   /// This animator's parameter of a state's blend or speed parameter name, remembered per name string in the same
   /// way; parameters live as long as the controller they were copied from, and a new controller forgets them.
@@ -146,7 +147,6 @@ class Animator : public Component {
     const AnimatorParameter* param;
   };
   mutable std::vector<ParamSlot> paramSlots_;
-  mutable uint64_t clipLibrary_ = 0, clipVersion_ = 0;
 };
 
 }  // namespace eng
