@@ -1,5 +1,9 @@
 #include "engine/anim/AnimPose.h"
 
+#include <deque>
+#include <mutex>
+#include <unordered_map>
+
 namespace eng {
 
 float AnimParams::Float(const std::string& name, float fallback) const {
@@ -22,61 +26,167 @@ bool AnimParams::Bool(const std::string& name, bool fallback) const {
   return it == values_->end() ? fallback : it->second.b;
 }
 
-BoneValue AnimPose::Rest(const std::string& bone) const {
-  BoneValue v = rest_ ? rest_(bone) : BoneValue{};
+namespace {
+// Names are only ever added, and a deque never moves what it holds, so a name handed out stays valid.
+struct BoneNameTable {
+  std::mutex mutex;
+  std::deque<std::string> names;
+  std::unordered_map<std::string, BoneId> ids;
+};
+BoneNameTable& Table() {
+  static BoneNameTable* table = new BoneNameTable;  // never destroyed: clips may run during static teardown
+  return *table;
+}
+}  // namespace
+
+BoneId BoneIdOf(const std::string& name) {
+  BoneNameTable& t = Table();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  auto [it, added] = t.ids.emplace(name, static_cast<BoneId>(t.names.size()));
+  if (added) t.names.push_back(name);
+  return it->second;
+}
+
+const std::string& BoneName(BoneId id) {
+  BoneNameTable& t = Table();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  static const std::string unknown;
+  return id < t.names.size() ? t.names[id] : unknown;
+}
+
+AnimPose::AnimPose(RestLookup rest) {
+  if (!rest) return;
+  named_ = std::make_shared<const RestLookup>(std::move(rest));
+  rest_ = [](void* context, BoneId bone) { return (*static_cast<const RestLookup*>(context))(BoneName(bone)); };
+  restContext_ = const_cast<RestLookup*>(named_.get());
+}
+
+BoneValue AnimPose::Rest(BoneId bone) const {
+  BoneValue v = rest_ ? rest_(restContext_, bone) : BoneValue{};
   v.hasPosition = v.hasRotation = v.hasScale = false;
   return v;
 }
 
-BoneValue& AnimPose::Bone(const std::string& name) {
-  auto it = bones_.find(name);
-  if (it != bones_.end()) return it->second;
-  return bones_.emplace(name, Rest(name)).first->second;
+BoneValue& AnimPose::Slot(BoneId id, bool& added) {
+  if (id >= present_.size()) {
+    present_.resize(id + 1, 0);
+    values_.resize(id + 1);
+  }
+  added = !present_[id];
+  if (added) {
+    present_[id] = 1;
+    set_.push_back(id);
+  }
+  return values_[id];
 }
 
-const BoneValue* AnimPose::Find(const std::string& bone) const {
-  auto it = bones_.find(bone);
-  return it == bones_.end() ? nullptr : &it->second;
+BoneValue& AnimPose::Bone(BoneId id) {
+  bool added = false;
+  BoneValue& v = Slot(id, added);
+  if (added) v = Rest(id);
+  return v;
 }
 
-void AnimPose::SetPosition(const std::string& bone, const Vec3& p) {
+void AnimPose::Clear() {
+  for (BoneId id : set_) present_[id] = 0;
+  set_.clear();
+}
+
+void AnimPose::Reset(RestById rest, void* context) {
+  Clear();
+  rest_ = rest;
+  restContext_ = context;
+  named_.reset();
+}
+
+void AnimPose::CopyFrom(const AnimPose& other) {
+  if (this == &other) return;
+  Clear();
+  rest_ = other.rest_;
+  restContext_ = other.restContext_;
+  named_ = other.named_;
+  if (present_.size() < other.present_.size()) {
+    present_.resize(other.present_.size(), 0);
+    values_.resize(other.present_.size());
+  }
+  for (BoneId id : other.set_) {
+    present_[id] = 1;
+    values_[id] = other.values_[id];
+    set_.push_back(id);
+  }
+}
+
+std::map<std::string, BoneValue> AnimPose::bones() const {
+  std::map<std::string, BoneValue> out;
+  for (BoneId id : set_) out.emplace(BoneName(id), values_[id]);
+  return out;
+}
+
+void AnimPose::SetPosition(BoneId bone, const Vec3& p) {
   auto& b = Bone(bone);
   b.position = p;
   b.hasPosition = true;
 }
 
-void AnimPose::SetRotation(const std::string& bone, const Quat& q) {
+void AnimPose::SetRotation(BoneId bone, const Quat& q) {
   auto& b = Bone(bone);
   b.rotation = q;
   b.hasRotation = true;
 }
 
-void AnimPose::SetScale(const std::string& bone, const Vec3& s) {
+void AnimPose::SetScale(BoneId bone, const Vec3& s) {
   auto& b = Bone(bone);
   b.scale = s;
   b.hasScale = true;
 }
 
-void AnimPose::Translate(const std::string& bone, const Vec3& delta) { SetPosition(bone, Rest(bone).position + delta); }
-
-void AnimPose::Rotate(const std::string& bone, const Vec3& eulerDegrees) {
-  SetRotation(bone, Rest(bone).rotation * Euler(eulerDegrees));
+// Relative to the rest, asked for once: a bone new to the pose also starts from it.
+BoneValue& AnimPose::BoneFromRest(BoneId id, BoneValue& rest) {
+  rest = Rest(id);
+  bool added = false;
+  BoneValue& v = Slot(id, added);
+  if (added) v = rest;
+  return v;
 }
 
-void AnimPose::ScaleBy(const std::string& bone, const Vec3& factor) { SetScale(bone, Rest(bone).scale * factor); }
+void AnimPose::Translate(BoneId bone, const Vec3& delta) {
+  BoneValue rest;
+  BoneValue& b = BoneFromRest(bone, rest);
+  b.position = rest.position + delta;
+  b.hasPosition = true;
+}
+
+void AnimPose::Rotate(BoneId bone, const Vec3& eulerDegrees) {
+  BoneValue rest;
+  BoneValue& b = BoneFromRest(bone, rest);
+  b.rotation = rest.rotation * Euler(eulerDegrees);
+  b.hasRotation = true;
+}
+
+void AnimPose::ScaleBy(BoneId bone, const Vec3& factor) {
+  BoneValue rest;
+  BoneValue& b = BoneFromRest(bone, rest);
+  b.scale = rest.scale * factor;
+  b.hasScale = true;
+}
 
 AnimPose AnimPose::Blend(const AnimPose& a, const AnimPose& b, float w) {
+  AnimPose out;
+  BlendInto(out, a, b, w);
+  return out;
+}
+
+void AnimPose::BlendInto(AnimPose& out, const AnimPose& a, const AnimPose& b, float w) {
   w = Clamp01(w);
-  AnimPose out(a.rest_ ? a.rest_ : b.rest_);
-  // Both poses keep their bones sorted by name: one walk over the two lists meets every name once, in order.
-  auto ia = a.bones_.begin(), ib = b.bones_.begin();
-  while (ia != a.bones_.end() || ib != b.bones_.end()) {
-    const bool fromA = ib == b.bones_.end() || (ia != a.bones_.end() && ia->first <= ib->first);
-    const bool fromB = ia == a.bones_.end() || (ib != b.bones_.end() && ib->first <= ia->first);
-    const std::string& name = fromA ? ia->first : ib->first;
-    const BoneValue* va = fromA ? &ia->second : nullptr;
-    const BoneValue* vb = fromB ? &ib->second : nullptr;
-    BoneValue rest = out.Rest(name);
+  out.Clear();
+  const AnimPose& source = a.HasRest() ? a : b;
+  out.rest_ = source.rest_;
+  out.restContext_ = source.restContext_;
+  out.named_ = source.named_;
+  auto blendOne = [&](BoneId id) {
+    const BoneValue* va = a.Find(id);
+    const BoneValue* vb = b.Find(id);
+    BoneValue rest = out.Rest(id);
     BoneValue x = va ? *va : rest, y = vb ? *vb : rest;
     BoneValue r = rest;
     r.hasPosition = x.hasPosition || y.hasPosition;
@@ -91,11 +201,13 @@ AnimPose AnimPose::Blend(const AnimPose& a, const AnimPose& b, float w) {
     r.position = glm::mix(x.position, y.position, w);
     r.rotation = Slerp(x.rotation, y.rotation, w);
     r.scale = glm::mix(x.scale, y.scale, w);
-    out.bones_.emplace_hint(out.bones_.end(), name, r);
-    if (fromA) ++ia;
-    if (fromB) ++ib;
-  }
-  return out;
+    bool added = false;
+    out.Slot(id, added) = r;
+  };
+  // Every bone either pose sets, once: a's, then those only b sets.
+  for (BoneId id : a.set_) blendOne(id);
+  for (BoneId id : b.set_)
+    if (!a.Find(id)) blendOne(id);
 }
 
 }  // namespace eng

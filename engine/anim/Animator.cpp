@@ -34,9 +34,10 @@ void Animator::SetRuntimeAnimatorController(std::shared_ptr<AnimatorController> 
   params_.clear();
   resolved_ = ResolvedTransitions{};
   clipSlots_.clear();
+  paramSlots_.clear();
   current_ = next_ = Playing{};
   inTransition_ = false;
-  posed_.clear();
+  for (BoneSlot& slot : slots_) slot.posed = false;
   if (!controller_) return;
   try {
     controller_->Validate();
@@ -128,13 +129,33 @@ const AnimClip* Animator::ClipNamed(const std::string& name) const {
   return clipSlots_.back().clip;
 }
 
+const AnimatorParameter* Animator::ParamNamed(const std::string& name) const {
+  for (ParamSlot& slot : paramSlots_)
+    if (slot.key == &name) {
+      if (slot.name != name) {
+        slot.name = name;
+        slot.param = ParamConst(name);
+      }
+      return slot.param;
+    }
+  paramSlots_.push_back({&name, name, ParamConst(name)});
+  return paramSlots_.back().param;
+}
+
+float Animator::FloatNamed(const std::string& name, float fallback) const {
+  // As AnimParams::Float reads it.
+  const AnimatorParameter* p = ParamNamed(name);
+  if (!p) return fallback;
+  return p->type == AnimatorParameter::Int ? static_cast<float>(p->i) : p->f;
+}
+
 float Animator::StateLength(const AnimatorState& s) const {
   if (s.blend.empty()) {
     const AnimClip* c = ClipNamed(s.clip);
     return c ? c->length : 1.0f;
   }
   // A blend lasts as long as its two active clips, weighted.
-  float x = AnimParams(&params_).Float(s.blendParameter);
+  float x = FloatNamed(s.blendParameter);
   const auto& b = s.blend;
   auto len = [&](size_t i) {
     const AnimClip* c = ClipNamed(b[i].clip);
@@ -145,14 +166,15 @@ float Animator::StateLength(const AnimatorState& s) const {
   for (size_t i = 1; i < b.size(); ++i)
     if (x <= b[i].threshold) {
       float w = InverseLerp(b[i - 1].threshold, b[i].threshold, x);
-      return len(i - 1) + (len(i) - len(i - 1)) * w;
+      const float lo = len(i - 1), hi = len(i);  // each clip looked up once
+      return lo + (hi - lo) * w;
     }
   return len(b.size() - 1);
 }
 
 float Animator::StateSpeed(const AnimatorState& s) const {
   float k = s.speed * speed;
-  if (!s.speedParameter.empty()) k *= AnimParams(&params_).Float(s.speedParameter, 1.0f);
+  if (!s.speedParameter.empty()) k *= FloatNamed(s.speedParameter, 1.0f);
   return k;
 }
 
@@ -253,6 +275,13 @@ const Animator::ResolvedTransitions& Animator::Resolved() const {
     r.firstCondition.push_back(r.params.size());
     for (const auto& c : t.conditions) r.params.push_back(ParamConst(c.parameter));
   }
+  r.fromState.resize(ss.size());
+  for (size_t i = 0; i < ts.size(); ++i) {
+    if (ts[i].from.empty())
+      r.anyState.push_back(i);
+    else if (r.from[i])
+      r.fromState[static_cast<size_t>(r.from[i] - ss.data())].push_back(i);
+  }
   return r;
 }
 
@@ -301,9 +330,15 @@ const AnimatorTransition* Animator::FindTransition(float prev, float now) const 
     return now >= t.exitTime;
   };
   // Any-state transitions come first, as they are meant to interrupt (hits, deaths).
-  for (size_t i = 0; i < ts.size(); ++i) {
+  for (size_t i : r.anyState) {
     const AnimatorTransition& t = ts[i];
-    if (t.from.empty() && (t.canTransitionToSelf || r.to[i] != cur) && exitReached(t) && holds(i)) return &t;
+    if ((t.canTransitionToSelf || r.to[i] != cur) && exitReached(t) && holds(i)) return &t;
+  }
+  // Then the current state's own, in order (a nameless state would also take the any-state ones: all of them).
+  if (cur >= r.states && cur < r.states + r.stateCount && !cur->name.empty()) {
+    for (size_t i : r.fromState[static_cast<size_t>(cur - r.states)])
+      if (exitReached(ts[i]) && holds(i)) return &ts[i];
+    return nullptr;
   }
   for (size_t i = 0; i < ts.size(); ++i) {
     const AnimatorTransition& t = ts[i];
@@ -315,7 +350,11 @@ const AnimatorTransition* Animator::FindTransition(float prev, float now) const 
 void Animator::Advance(float dt) {
   if (!controller_ || !current_.state) return;
   if (!std::isfinite(dt) || dt < 0) dt = 0;
-  float prev = Normalized(current_);
+  // The current state's length, looked up once: nothing between here and the transition test changes it unless
+  // a fade ends and another state becomes current.
+  float len = StateLength(*current_.state);
+  auto normalized = [&] { return len > 0 ? current_.time / len : 0.0f; };  // as Normalized(current_) reads
+  float prev = normalized();
   current_.time += dt * StateSpeed(*current_.state);
   if (inTransition_) {
     next_.time += dt * StateSpeed(*next_.state);
@@ -326,11 +365,12 @@ void Animator::Advance(float dt) {
       current_ = next_;
       next_ = Playing{};
       inTransition_ = false;
-      prev = Normalized(current_);  // the new state's exit times count from here
+      len = StateLength(*current_.state);
+      prev = normalized();  // the new state's exit times count from here
     }
   }
   if (!inTransition_) {
-    if (const AnimatorTransition* t = FindTransition(prev, Normalized(current_))) {
+    if (const AnimatorTransition* t = FindTransition(prev, normalized())) {
       // The transition uses up the triggers it tested.
       for (const auto& c : t->conditions)
         if (auto it = params_.find(c.parameter); it != params_.end() && it->second.type == AnimatorParameter::Trigger)
@@ -339,7 +379,8 @@ void Animator::Advance(float dt) {
     }
   }
   // Behaviours may swap the controller or disable the animator; stop if the state is gone.
-  if (current_.state) {
+  if (current_.state && std::any_of(current_.state->behaviours.begin(), current_.state->behaviours.end(),
+                                    [](const AnimatorStateBehaviour& b) { return static_cast<bool>(b.onUpdate); })) {
     AnimatorStateInfo info = Info(current_);
     auto behaviours = current_.state->behaviours;
     for (auto& b : behaviours)
@@ -347,25 +388,32 @@ void Animator::Advance(float dt) {
   }
   if (!controller_ || !current_.state) return;
 
-  AnimPose a([this](const std::string& n) { return RestOf(n); });
-  Sample(current_, a);
+  currentPose_.Reset(&RestThunk, this);
+  Sample(current_, currentPose_);
   if (inTransition_ && next_.state) {
-    AnimPose b([this](const std::string& n) { return RestOf(n); });
-    Sample(next_, b);
-    ApplyPose(AnimPose::Blend(a, b, fadeDuration_ > 0 ? fadeElapsed_ / fadeDuration_ : 1.0f));
+    nextPose_.Reset(&RestThunk, this);
+    Sample(next_, nextPose_);
+    AnimPose::BlendInto(fadedPose_, currentPose_, nextPose_, fadeDuration_ > 0 ? fadeElapsed_ / fadeDuration_ : 1.0f);
+    ApplyPose(fadedPose_);
   } else {
-    ApplyPose(a);
+    ApplyPose(currentPose_);
   }
 }
 
-void Animator::Sample(const Playing& p, AnimPose& pose) const {
+void Animator::Sample(const Playing& p, AnimPose& pose) {
   AnimParams params(&params_);
+  // Clip time follows the state's normalised time, so blended clips of different lengths stay in step; worked
+  // out once, as both sides of a blend read the same.
+  bool haveNormalized = false;
+  float n = 0;
   auto run = [&](const std::string& clipName, AnimPose& into) {
     const AnimClip* c = ClipNamed(clipName);
     if (!c || !c->fn) return;
     float len = c->length;
-    // Clip time follows the state's normalised time, so blended clips of different lengths stay in step.
-    float n = Normalized(p);
+    if (!haveNormalized) {
+      n = Normalized(p);
+      haveNormalized = true;
+    }
     float t = p.state->loop ? (n - std::floor(n)) * len : std::clamp(n, 0.0f, 1.0f) * len;
     c->fn(into, t, params);
   };
@@ -374,7 +422,7 @@ void Animator::Sample(const Playing& p, AnimPose& pose) const {
     run(s.clip, pose);
     return;
   }
-  float x = params.Float(s.blendParameter);
+  float x = FloatNamed(s.blendParameter);
   const auto& b = s.blend;
   size_t hi = 0;
   while (hi < b.size() && b[hi].threshold < x) ++hi;
@@ -382,81 +430,111 @@ void Animator::Sample(const Playing& p, AnimPose& pose) const {
     run(b[hi == 0 ? 0 : b.size() - 1].clip, pose);
     return;
   }
-  AnimPose lo = pose, up = pose;
-  run(b[hi - 1].clip, lo);
-  run(b[hi].clip, up);
-  pose = AnimPose::Blend(lo, up, InverseLerp(b[hi - 1].threshold, b[hi].threshold, x));
+  blendLo_.CopyFrom(pose);
+  blendHi_.CopyFrom(pose);
+  run(b[hi - 1].clip, blendLo_);
+  run(b[hi].clip, blendHi_);
+  AnimPose::BlendInto(pose, blendLo_, blendHi_, InverseLerp(b[hi - 1].threshold, b[hi].threshold, x));
 }
 
-Transform* Animator::FindBone(const std::string& name) {
-  if (name.empty()) return transform();
-  auto it = bones_.find(name);
-  if (it != bones_.end() && it->second) {
-    Transform* t = it->second.get();
-    if (t->IsChildOf(transform())) return t;
+Animator::BoneSlot& Animator::MeetBone(BoneId id) {
+  if (id >= slots_.size()) slots_.resize(id + 1);
+  BoneSlot& slot = slots_[id];
+  if (!slot.seen) {
+    // Met for the first time: placed among the others by name, the only time its name is compared.
+    slot.seen = true;
+    const std::string& name = BoneName(id);
+    auto at = std::lower_bound(order_.begin(), order_.end(), name,
+                               [](BoneId other, const std::string& n) { return BoneName(other) < n; });
+    order_.insert(at, id);
   }
+  return slot;
+}
+
+Transform* Animator::FindBone(BoneId id) {
+  static const BoneId self = BoneIdOf("");
+  if (id == self) return transform();
+  BoneSlot& slot = Slot(id);
+  // Alive is the same test as reading the handle, without taking a reference for the moment.
+  if (slot.found && slot.bone.alive() && slot.found->IsChildOf(transform())) return slot.found;
   // Breadth first, so the bone nearest the animator wins when names repeat.
+  const std::string& name = BoneName(id);
   std::deque<Transform*> open(transform()->children().begin(), transform()->children().end());
   while (!open.empty()) {
     Transform* t = open.front();
     open.pop_front();
     if (t->gameObject()->name() == name) {
-      bones_[name] = Ref<Transform>(t);
+      slot.bone = Ref<Transform>(t);
+      slot.found = t;
       return t;
     }
     for (Transform* c : t->children()) open.push_back(c);
   }
-  if (warned_.insert("bone:" + name).second)
+  if (!slot.warned) {
+    slot.warned = true;
     log::Debug("Animator on '{}': no bone '{}'; clips that move it are ignored there", gameObject()->name(), name);
-  bones_.erase(name);
+  }
+  slot.bone = nullptr;
+  slot.found = nullptr;
   return nullptr;
 }
 
-BoneValue Animator::RestOf(const std::string& name) {
-  auto it = rest_.find(name);
-  if (it != rest_.end()) return it->second;
+BoneValue Animator::RestOf(BoneId id) {
+  BoneSlot& slot = Slot(id);
+  if (slot.hasRest) return slot.rest;
   BoneValue v;
-  if (Transform* t = FindBone(name)) {
+  if (Transform* t = FindBone(id)) {
     v.position = t->localPosition();
     v.rotation = t->localRotation();
     v.scale = t->localScale();
-    rest_[name] = v;
+    slot.rest = v;
+    slot.hasRest = true;
   }
   return v;
 }
 
+BoneValue Animator::RestThunk(void* animator, BoneId id) {
+  Animator& a = *static_cast<Animator*>(animator);
+  if (id < a.slots_.size() && a.slots_[id].hasRest) return a.slots_[id].rest;  // the common case, without a call
+  return a.RestOf(id);
+}
+
 void Animator::ApplyPose(const AnimPose& pose) {
-  for (const auto& [name, v] : pose.bones()) {
-    if (!v.hasPosition && !v.hasRotation && !v.hasScale) continue;
-    Transform* t = FindBone(name);
+  for (BoneId id : pose.setBones()) Slot(id);
+  // Bone by bone in name order, as the writes have always been made.
+  for (BoneId id : order_) {
+    const BoneValue* v = pose.Find(id);
+    if (!v || (!v->hasPosition && !v->hasRotation && !v->hasScale)) continue;
+    Transform* t = FindBone(id);
     if (!t) continue;
-    RestOf(name);  // make sure the rest is known before the first write
-    if (v.hasPosition) t->SetLocalPosition(v.position);
-    if (v.hasRotation) t->SetLocalRotation(v.rotation);
-    if (v.hasScale) t->SetLocalScale(v.scale);
-    posed_.insert(name);
+    if (!slots_[id].hasRest) RestOf(id);  // make sure the rest is known before the first write
+    if (v->hasPosition) t->SetLocalPosition(v->position);
+    if (v->hasRotation) t->SetLocalRotation(v->rotation);
+    if (v->hasScale) t->SetLocalScale(v->scale);
+    slots_[id].posed = true;
   }
   // Bones the previous states moved but this pose leaves alone go back to rest.
-  for (auto it = posed_.begin(); it != posed_.end();) {
-    const BoneValue* v = pose.Find(*it);
-    if (v && (v->hasPosition || v->hasRotation || v->hasScale)) {
-      ++it;
-      continue;
-    }
-    if (Transform* t = FindBone(*it)) {
-      BoneValue r = RestOf(*it);
+  for (BoneId id : order_) {
+    if (!slots_[id].posed) continue;
+    const BoneValue* v = pose.Find(id);
+    if (v && (v->hasPosition || v->hasRotation || v->hasScale)) continue;
+    if (Transform* t = FindBone(id)) {
+      BoneValue r = RestOf(id);
       t->SetLocalPosition(r.position);
       t->SetLocalRotation(r.rotation);
       t->SetLocalScale(r.scale);
     }
-    it = posed_.erase(it);
+    slots_[id].posed = false;
   }
 }
 
 void Animator::Rebind() {
-  bones_.clear();
-  rest_.clear();
-  posed_.clear();
+  for (BoneSlot& slot : slots_) {
+    slot.bone = nullptr;
+    slot.found = nullptr;
+    slot.hasRest = false;
+    slot.posed = false;
+  }
 }
 
 void Animator::Update() {

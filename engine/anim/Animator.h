@@ -5,7 +5,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/anim/AnimatorController.h"
@@ -78,20 +77,36 @@ class Animator : public Component {
   bool ConditionsHold(const AnimatorTransition& t, const AnimatorParameter* const* params) const;
   const AnimatorTransition* FindTransition(float prevNormalized, float normalized) const;
   void Enter(const AnimatorState* s, float normalizedTime, float fade);
-  void Sample(const Playing& p, AnimPose& pose) const;
+  void Sample(const Playing& p, AnimPose& pose);
   void ApplyPose(const AnimPose& pose);
-  Transform* FindBone(const std::string& name);
-  BoneValue RestOf(const std::string& name);
+
+  /// What the animator knows of one bone name on its own rig; indexed by BoneId.
+  struct BoneSlot {
+    Ref<Transform> bone;         // found under this animator's object; checked to still be there before each use
+    Transform* found = nullptr;  // the same bone, to use while `bone` is alive
+    BoneValue rest;              // what the bone held before the animator first moved it, once hasRest
+    bool hasRest = false;
+    bool posed = false;   // written by the animator, so a state that leaves it restores it
+    bool warned = false;  // reported missing once
+    bool seen = false;    // listed in order_
+  };
+  BoneSlot& Slot(BoneId id) { return id < slots_.size() && slots_[id].seen ? slots_[id] : MeetBone(id); }
+  BoneSlot& MeetBone(BoneId id);
+  Transform* FindBone(BoneId id);
+  BoneValue RestOf(BoneId id);
+  static BoneValue RestThunk(void* animator, BoneId id);
 
   std::shared_ptr<AnimatorController> controller_;
   std::map<std::string, AnimatorParameter> params_;
   Playing current_, next_;
   float fadeDuration_ = 0, fadeElapsed_ = 0;
   bool inTransition_ = false;
-  std::unordered_map<std::string, Ref<Transform>> bones_;  // looked up only, never walked in order
-  std::unordered_map<std::string, BoneValue> rest_;        // looked up only, never walked in order
-  std::set<std::string> posed_;   // bones the animator has written, so a state that leaves one restores it
-  std::set<std::string> warned_;  // names already reported, to log each fault once
+  std::vector<BoneSlot> slots_;   // by BoneId, grown as names are met
+  std::vector<BoneId> order_;     // the ids met, sorted by name: poses are written bone by bone in name order
+  std::set<std::string> warned_;  // faults already reported, to log each once
+  /// Poses reused frame after frame: the current state's, the next one's, their cross-fade, and the two sides
+  /// of a blend state.
+  AnimPose currentPose_, nextPose_, fadedPose_, blendLo_, blendHi_;
 
   /// The controller's transitions resolved against this animator's parameters and the controller's states, so a
   /// frame compares pointers instead of names. Built for one controller, one parameter set and one layout of its
@@ -105,6 +120,8 @@ class Animator : public Component {
     std::vector<const AnimatorState*> from, to;  // per transition; from is nullptr for any state
     std::vector<size_t> firstCondition;          // per transition, into params
     std::vector<const AnimatorParameter*> params;
+    std::vector<size_t> anyState;                // the transitions from any state, in order
+    std::vector<std::vector<size_t>> fromState;  // per state, the transitions from it, in order
   };
   const ResolvedTransitions& Resolved() const;
   mutable ResolvedTransitions resolved_;
@@ -119,6 +136,17 @@ class Animator : public Component {
   };
   mutable std::vector<ClipSlot> clipSlots_;
   mutable uint64_t clipLibrary_ = 0, clipVersion_ = 0;
+
+  /// This animator's parameter of a state's blend or speed parameter name, remembered per name string in the same
+  /// way; parameters live as long as the controller they were copied from, and a new controller forgets them.
+  const AnimatorParameter* ParamNamed(const std::string& name) const;
+  float FloatNamed(const std::string& name, float fallback = 0) const;
+  struct ParamSlot {
+    const std::string* key;
+    std::string name;
+    const AnimatorParameter* param;
+  };
+  mutable std::vector<ParamSlot> paramSlots_;
 };
 
 }  // namespace eng

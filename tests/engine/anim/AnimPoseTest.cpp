@@ -78,5 +78,79 @@ TEST(AnimPoseBlend, AnEmptySideBlendsTheOtherWithTheRest) {
   EXPECT_TRUE(AnimPose::Blend(none, none, 0.5f).bones().empty());
 }
 
+TEST(BoneIds, OneNumberPerNameForTheWholeProcess) {
+  // Names that differ only slightly are different bones; asking again gives the same number and name back.
+  const std::vector<std::string> names = {"", "Body", "body", "Body ", "ArmL", "ArmR", "A fairly long bone name"};
+  std::vector<BoneId> ids;
+  for (const std::string& n : names) ids.push_back(BoneIdOf(n));
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(BoneIdOf(names[i]), ids[i]) << names[i];
+    EXPECT_EQ(BoneName(ids[i]), names[i]);
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(ids[i], ids[j]) << names[i] << " / " << names[j];
+  }
+}
+
+TEST(AnimPoseBones, ANumberAndItsNameAreTheSameBone) {
+  AnimPose p(RestFor);
+  p.SetPosition(BoneIdOf("Arm"), {1, 2, 3});
+  p.Rotate("Leg", {0, 90, 0});
+  ASSERT_NE(p.Find("Arm"), nullptr);
+  EXPECT_EQ(p.Find("Arm")->position, Vec3(1, 2, 3));
+  ASSERT_NE(p.Find(BoneIdOf("Leg")), nullptr);
+  EXPECT_EQ(p.Find(BoneIdOf("Leg"))->rotation, Euler({0, 90, 0}));
+  EXPECT_EQ(p.Find("Leg")->position, Vec3(3, 6, 0)) << "an untouched channel holds the bone's rest";
+  EXPECT_EQ(p.Find("Neck"), nullptr);
+}
+
+TEST(AnimPoseBones, AClearedPoseKeepsNothingOfWhatItHeldBefore) {
+  AnimPose p(RestFor);
+  p.SetPosition("Arm", {9, 9, 9});
+  p.SetScale("Leg", {5, 5, 5});
+  p.Clear();
+  EXPECT_TRUE(p.bones().empty());
+  EXPECT_EQ(p.Find("Arm"), nullptr);
+  // Set again, a bone starts from its rest: the old position of its slot does not come back.
+  p.SetRotation("Arm", Euler({0, 0, 30}));
+  const BoneValue* arm = p.Find("Arm");
+  ASSERT_NE(arm, nullptr);
+  EXPECT_FALSE(arm->hasPosition);
+  EXPECT_EQ(arm->position, Vec3(3, 6, 0));
+  EXPECT_EQ(p.bones().size(), 1u);
+  EXPECT_EQ(p.Find("Leg"), nullptr);
+}
+
+void ExpectSameBones(const AnimPose& got, const AnimPose& want) {
+  const auto g = got.bones(), w = want.bones();
+  ASSERT_EQ(g.size(), w.size());
+  for (auto gi = g.begin(), wi = w.begin(); gi != g.end(); ++gi, ++wi) {
+    EXPECT_EQ(gi->first, wi->first);
+    EXPECT_EQ(gi->second.position, wi->second.position) << gi->first;
+    EXPECT_EQ(gi->second.rotation, wi->second.rotation) << gi->first;
+    EXPECT_EQ(gi->second.scale, wi->second.scale) << gi->first;
+    EXPECT_EQ(gi->second.hasPosition, wi->second.hasPosition) << gi->first;
+    EXPECT_EQ(gi->second.hasRotation, wi->second.hasRotation) << gi->first;
+    EXPECT_EQ(gi->second.hasScale, wi->second.hasScale) << gi->first;
+  }
+}
+
+TEST(AnimPoseBones, BlendingIntoAUsedPoseGivesWhatAFreshBlendGives) {
+  AnimPose a(RestFor), b(RestFor), out(RestFor);
+  a.SetPosition("Arm", {1, 0, 0});
+  a.Rotate("Head", {0, 45, 0});
+  b.SetScale("Arm", {2, 1, 1});
+  b.SetPosition("Tail", {0, 0, 7});
+  // What out held before: a bone neither side sets, and one both set.
+  out.SetPosition("Wing", {4, 4, 4});
+  out.SetRotation("Arm", Euler({90, 0, 0}));
+  AnimPose::BlendInto(out, a, b, 0.3f);
+  ExpectSameBones(out, AnimPose::Blend(a, b, 0.3f));
+  EXPECT_EQ(out.Find("Wing"), nullptr);
+  // And a copy is the pose it copied, whatever the copy held.
+  AnimPose copy(RestFor);
+  copy.SetPosition("Wing", {1, 1, 1});
+  copy.CopyFrom(a);
+  ExpectSameBones(copy, a);
+}
+
 }  // namespace
 }  // namespace eng

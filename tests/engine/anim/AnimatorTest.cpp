@@ -183,6 +183,23 @@ TEST_F(AnimatorTest, ClipsFoundOnceFollowTheirLibraryWhenAClipIsReplacedOrTheLib
   EXPECT_NEAR(arm->localPosition().y, -0.3f, 1e-4f);
 }
 
+TEST_F(AnimatorTest, AfterACrossFadeTheNewStatesExitTimeCountsFromItsOwnTime) {
+  // Swing lasts 0.5 s and leaves for Idle at its end; faded into over 0.2 s, it is current from 0.2 s on.
+  anim->CrossFade("Swing", 0.2f);
+  struct Step {
+    float until;  // seconds since the fade began
+    const char* current;
+    bool fading;
+  };
+  const Step steps[] = {{0.1f, "Idle", true}, {0.25f, "Swing", false}, {0.45f, "Swing", false}, {0.55f, "Idle", false}};
+  float t = 0;
+  for (const Step& s : steps) {
+    for (; t < s.until - 1e-4f; t += 0.05f) anim->Advance(0.05f);
+    EXPECT_TRUE(anim->GetCurrentAnimatorStateInfo().IsName(s.current)) << "at " << s.until;
+    EXPECT_EQ(anim->IsInTransition(), s.fading) << "at " << s.until;
+  }
+}
+
 TEST_F(AnimatorTest, ADisabledAnimatorDoesNotAdvanceInTheFrameLoop) {
   anim->SetEnabled(false);
   for (int i = 0; i < 10; ++i) engine.Frame(0.05f);
