@@ -90,11 +90,15 @@ TEST_F(EventSystemTest, HitsFollowDrawingOrderAndEveryGroupAboveTheGraphic) {
   auto names = [&](const Vec2& p) {
     std::vector<std::string> out;
     for (const RaycastResult& r : es->RaycastAll(p)) out.push_back(r.gameObject->name());
+    // The yes-or-no question stops at the first graphic and agrees with the whole list.
+    EXPECT_EQ(es->AnyRaycastHit(p), !out.empty()) << p.x << ", " << p.y;
     return out;
   };
   using Names = std::vector<std::string>;
   EXPECT_EQ(names({10, 10}), (Names{"beside", "icon", "row", "panel"}));
   EXPECT_EQ(names({150, 150}), (Names{"row", "panel"}));
+  EXPECT_EQ(names({250, 250}), (Names{"panel"}));
+  EXPECT_EQ(names({350, 350}), Names{});
 
   // A group on the canvas's own parent still lets pointers through everything below it.
   GameObject* holder = GameObject::Create("holder");
