@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/Camera.h"
+#include "engine/render/MeshBuilders.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/Screen.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/TextMesh.h"
@@ -116,6 +118,35 @@ TEST_F(ArenaPedestalTest, PlacesDressedFiguresAndScalesThemAfterTwoSeconds) {
   EXPECT_FLOAT_EQ(figures[1]->transform()->localScale().x, ArenaPedestal::FigureScale(3, start));
   EXPECT_FLOAT_EQ(figures[2]->transform()->localScale().x, start);
   EXPECT_FLOAT_EQ(figures[1]->transform()->localScale().y, figures[1]->transform()->localScale().x) << "uniform";
+}
+
+// The podium's step blocks are made once per process: the next match view's podium draws the same meshes, each
+// step keeps a block of its own height, and a block is the rounded box of that size.
+TEST_F(ArenaPedestalTest, TheNextViewsPodiumSharesTheStepBlocks) {
+  ASSERT_NE(pedestal, nullptr);
+  eng::GameObject* next = BuildMatchView(canvas->transform());
+  ArenaPedestal* again = next->GetComponent<MatchView>()->arenaPanel.arenaPedestalAnimCtrl.get();
+  ASSERT_NE(again, nullptr);
+  ASSERT_NE(again, pedestal);
+  auto block = [](ArenaPedestal* p, int step) -> std::shared_ptr<eng::Mesh> {
+    eng::Transform* t = p->transform()->Find("Step" + std::to_string(step));
+    auto* r = t ? t->gameObject()->GetComponent<eng::MeshRenderer>() : nullptr;
+    return r ? r->mesh : nullptr;
+  };
+  const float heights[3] = {1.2f, 0.8f, 0.5f};
+  for (int step = 1; step <= 3; ++step) {
+    SCOPED_TRACE(step);
+    const auto mine = block(pedestal, step);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(block(again, step), mine);
+    for (int other = 1; other <= 3; ++other) {
+      if (other == step) continue;
+      EXPECT_NE(block(pedestal, other), mine);
+    }
+    const auto fresh = eng::meshes::RoundedBox(eng::Vec3(1.5f, heights[step - 1], 1.5f), 0.12f);
+    EXPECT_EQ(mine->positions, fresh->positions);
+    EXPECT_EQ(mine->indices, fresh->indices);
+  }
 }
 
 TEST_F(ArenaPedestalTest, ArenaPanelShowsNamesAndFlags) {
