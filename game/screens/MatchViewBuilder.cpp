@@ -137,7 +137,10 @@ eng::Text* Line(Transform* parent, const std::string& name, const std::string& s
   return Label(g, s, fontSize, c, shadow);
 }
 
+/// The kill counter's skull, painted from nothing but constants: once per process, like the star and the hand.
 std::shared_ptr<eng::Texture> SkullTexture() {
+  static std::shared_ptr<eng::Texture> cached;
+  if (cached) return cached;
   const int s = 128;
   std::vector<uint8_t> px(s * s * 4, 0);
   for (int y = 0; y < s; ++y)
@@ -155,7 +158,8 @@ std::shared_ptr<eng::Texture> SkullTexture() {
       p[0] = p[1] = p[2] = 255;
       p[3] = static_cast<uint8_t>(a * 255);
     }
-  return eng::Texture::FromPixels(s, s, std::move(px));
+  cached = eng::Texture::FromPixels(s, s, std::move(px));
+  return cached;
 }
 
 std::shared_ptr<eng::Texture> StarTexture() {

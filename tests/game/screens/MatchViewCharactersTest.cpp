@@ -4,6 +4,7 @@
 // render texture, the arena panel's names and flags, and the kill icon's bounce.
 #include <gtest/gtest.h>
 
+#include "engine/anim/Animator.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshBuilders.h"
 #include "engine/render/MeshRenderer.h"
@@ -11,6 +12,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/TextMesh.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
 #include "game/characters/Attack.h"
 #include "game/screens/ArenaPedestal.h"
 #include "game/screens/MatchView.h"
@@ -147,6 +149,24 @@ TEST_F(ArenaPedestalTest, TheNextViewsPodiumSharesTheStepBlocks) {
     EXPECT_EQ(mine->positions, fresh->positions);
     EXPECT_EQ(mine->indices, fresh->indices);
   }
+}
+
+// The kill counter's skull is painted once per process: the next match view shows the same picture.
+TEST_F(ArenaPedestalTest, TheNextViewsKillCounterSharesTheSkull) {
+  auto skull = [](MatchView* v) -> std::shared_ptr<eng::Texture> {
+    eng::Animator* anim = v->killsIconAnim.get();
+    auto* img = anim ? anim->gameObject()->GetComponent<eng::Image>() : nullptr;
+    return img && img->sprite ? img->sprite->texture : nullptr;
+  };
+  const auto mine = skull(view);
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(mine->width(), 128);
+  const auto& px = mine->pixels();
+  ASSERT_EQ(px.size(), 128u * 128u * 4u);
+  EXPECT_EQ(px[(64 * 128 + 64) * 4 + 3], 255) << "the middle of the head is opaque";
+  EXPECT_EQ(px[3], 0) << "a corner is clear";
+  eng::GameObject* next = BuildMatchView(canvas->transform());
+  EXPECT_EQ(skull(next->GetComponent<MatchView>()), mine);
 }
 
 TEST_F(ArenaPedestalTest, ArenaPanelShowsNamesAndFlags) {
