@@ -69,8 +69,10 @@ void OccluderFade::LateUpdate() {
     size_t index = 0;
     for (eng::Renderer* r : renderers) {
       ++index;
+      // The layer first: most renderers (the characters' parts, effects) are on layers never faded.
+      if (!(layerMask & (1u << r->gameObject()->layer()))) continue;
       auto* mr = eng::ComponentCast<eng::MeshRenderer>(r);
-      if (!mr || !mr->mesh || !(layerMask & (1u << mr->gameObject()->layer()))) continue;
+      if (!mr || !mr->mesh) continue;
       const WorldBox& box = BoxOf(*mr, index - 1);
       const eng::Vec3 &lo = box.lo, &hi = box.hi;
       // What the character stands in or on is not in front of it.
