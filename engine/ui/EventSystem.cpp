@@ -86,14 +86,27 @@ std::vector<RaycastResult> EventSystem::RaycastAll(const Vec2& screen) const {
 }
 
 bool EventSystem::AnyRaycastHit(const Vec2& screen) const {
-  bool any = false;
-  auto stop = [&any](const RaycastResult&) {
-    any = true;
-    return false;
-  };
-  for (Canvas* c : Canvas::rootCanvases())
-    if (!VisitHits(c->transform(), screen, c, stop)) break;
-  return any;
+  // The enabled graphics instead of the whole interface (a graphic is enabled between its OnEnable and OnDisable,
+  // which the engine calls as soon as it is active outside a scene's build). The walk from the root canvases
+  // reaches one when it is active and a root canvas is at or above it, and hits it on the walk's own tests.
+  std::vector<Canvas*> roots;
+  bool rootsRead = false;
+  for (Graphic* gr : Graphic::enabledGraphics()) {
+    if (gr->destroyed_ || !gr->enabled() || !gr->raycastTarget) continue;
+    GameObject* g = gr->gameObject();
+    if (!g->activeInHierarchy()) continue;
+    if (!gr->rectTransform()->worldRect().Contains(screen)) continue;
+    const Transform* t = g->transform();
+    if (!CanvasGroup::Resolve(t).blocksRaycasts) continue;
+    if (!rootsRead) {
+      roots = Canvas::rootCanvases();
+      rootsRead = true;
+    }
+    for (const Transform* a = t; a; a = a->parent())
+      for (const Canvas* c : roots)
+        if (c->transform() == a) return true;
+  }
+  return false;
 }
 
 GameObject* EventSystem::RaycastTop(const Vec2& screen) const {
