@@ -346,8 +346,11 @@ void Engine::DestroyNow(GameObject* root) {
     g->destroyRequested_ = true;
     g->finalized_ = true;
   }
+  // Each object's components are read from a copy taken just before its calls (a call may add or remove some);
+  // one buffer serves every object of the subtree.
+  std::vector<std::shared_ptr<Component>> comps;
   for (GameObject* g : subtree) {
-    auto comps = g->components_;
+    comps.assign(g->components_.begin(), g->components_.end());
     for (auto& c : comps)
       if (c->enabledCalled_) {
         c->enabledCalled_ = false;
@@ -357,7 +360,7 @@ void Engine::DestroyNow(GameObject* root) {
     g->activeInHierarchy_ = false;
   }
   for (GameObject* g : subtree) {
-    auto comps = g->components_;
+    comps.assign(g->components_.begin(), g->components_.end());
     for (auto& c : comps) {
       StopRoutinesOf(*c);
       tweens_.Cancel(g);

@@ -28,21 +28,25 @@ I* FindHandler(GameObject* g, GameObject** owner = nullptr) {
   return nullptr;
 }
 
-/// The graphics under `screen` in drawing order, the same walk the painter makes (active objects, enabled
-/// graphics, children in order). The canvas groups above a graphic are only looked at once it is a raycast
-/// target under the point: most graphics are not, and their groups cannot change the answer.
-void CollectHits(Transform* t, const Vec2& screen, Canvas* canvas, std::vector<RaycastResult>& hits) {
+/// Hands `visit` the graphics under `screen` below `t` in drawing order, the same walk the painter makes (active
+/// objects, enabled graphics, children in order), until it returns false; false once it did. The canvas groups
+/// above a graphic are only looked at once it is a raycast target under the point: most graphics are not, and
+/// their groups cannot change the answer.
+template <class Visit>
+bool VisitHits(Transform* t, const Vec2& screen, Canvas* canvas, Visit& visit) {
   GameObject* g = t->gameObject();
-  if (!g->activeInHierarchy()) return;
+  if (!g->activeInHierarchy()) return true;
   for (const auto& c : g->components()) {
     if (c->destroyed_) continue;
-    auto* gr = dynamic_cast<Graphic*>(c.get());
+    auto* gr = ComponentCast<Graphic>(c.get());
     if (!gr || !gr->enabled() || !gr->raycastTarget) continue;
     if (!gr->rectTransform()->worldRect().Contains(screen)) continue;
     if (!CanvasGroup::Resolve(t).blocksRaycasts) continue;
-    hits.push_back({g, gr, canvas});
+    if (!visit(RaycastResult{g, gr, canvas})) return false;
   }
-  for (Transform* child : t->children()) CollectHits(child, screen, canvas, hits);
+  for (Transform* child : t->children())
+    if (!VisitHits(child, screen, canvas, visit)) return false;
+  return true;
 }
 
 GameObject* HandlerObject(GameObject* hit, bool click) {
@@ -71,10 +75,38 @@ EventSystem* EventSystem::Install(Engine& engine) {
 
 std::vector<RaycastResult> EventSystem::RaycastAll(const Vec2& screen) const {
   std::vector<RaycastResult> hits;
-  for (Canvas* c : Canvas::rootCanvases()) CollectHits(c->transform(), screen, c, hits);
+  auto keep = [&hits](const RaycastResult& r) {
+    hits.push_back(r);
+    return true;
+  };
+  for (Canvas* c : Canvas::rootCanvases()) VisitHits(c->transform(), screen, c, keep);
   // Drawn last is on top.
   std::reverse(hits.begin(), hits.end());
   return hits;
+}
+
+bool EventSystem::AnyRaycastHit(const Vec2& screen) const {
+  // The enabled graphics instead of the whole interface (a graphic is enabled between its OnEnable and OnDisable,
+  // which the engine calls as soon as it is active outside a scene's build). The walk from the root canvases
+  // reaches one when it is active and a root canvas is at or above it, and hits it on the walk's own tests.
+  std::vector<Canvas*> roots;
+  bool rootsRead = false;
+  for (Graphic* gr : Graphic::enabledGraphics()) {
+    if (gr->destroyed_ || !gr->enabled() || !gr->raycastTarget) continue;
+    GameObject* g = gr->gameObject();
+    if (!g->activeInHierarchy()) continue;
+    if (!gr->rectTransform()->worldRect().Contains(screen)) continue;
+    const Transform* t = g->transform();
+    if (!CanvasGroup::Resolve(t).blocksRaycasts) continue;
+    if (!rootsRead) {
+      roots = Canvas::rootCanvases();
+      rootsRead = true;
+    }
+    for (const Transform* a = t; a; a = a->parent())
+      for (const Canvas* c : roots)
+        if (c->transform() == a) return true;
+  }
+  return false;
 }
 
 GameObject* EventSystem::RaycastTop(const Vec2& screen) const {
@@ -84,13 +116,13 @@ GameObject* EventSystem::RaycastTop(const Vec2& screen) const {
 
 bool EventSystem::IsPointerOverGameObject() const {
   for (const auto& [id, pos] : positions_)
-    if (RaycastTop(pos)) return true;
+    if (AnyRaycastHit(pos)) return true;
   return false;
 }
 
 bool EventSystem::IsPointerOverGameObject(int pointerId) const {
   auto it = positions_.find(pointerId);
-  return it != positions_.end() && RaycastTop(it->second) != nullptr;
+  return it != positions_.end() && AnyRaycastHit(it->second);
 }
 
 void EventSystem::PointerDown(int id, const Vec2& pos) {

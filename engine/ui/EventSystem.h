@@ -40,6 +40,8 @@ class EventSystem : public EngineSystem {
   std::vector<RaycastResult> RaycastAll(const Vec2& screen) const;
   /// The topmost widget's object, or nullptr.
   GameObject* RaycastTop(const Vec2& screen) const;
+  /// Whether RaycastAll(screen) would find anything (stops at the first graphic found).
+  bool AnyRaycastHit(const Vec2& screen) const;
   /// True when the pointer (-1: the mouse; otherwise a finger id) is over a widget; with no argument any
   /// current pointer counts.
   bool IsPointerOverGameObject() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -33,6 +34,29 @@ bool OccluderFade::IsFaded(const eng::MeshRenderer* r) const {
   return std::any_of(faded_.begin(), faded_.end(), [r](const Faded& f) { return f.renderer.get() == r; });
 }
 
+const OccluderFade::WorldBox& OccluderFade::BoxOf(const eng::MeshRenderer& r, size_t slot) {
+  const eng::Bounds& b = r.mesh->bounds();
+  const eng::Mat4& m = r.transform()->localToWorldMatrix();
+  WorldBox& box = boxes_[slot];
+  // The box is made from the matrix and the local box alone: the same bits give the same box.
+  if (box.renderer == &r && std::memcmp(&box.matrix, &m, sizeof m) == 0 && std::memcmp(&box.local, &b, sizeof b) == 0)
+    return box;
+  box.renderer = &r;
+  box.matrix = m;
+  box.local = b;
+  // World box of the mesh's local box.
+  eng::Vec3 lo(1e30f), hi(-1e30f);
+  for (int c = 0; c < 8; ++c) {
+    const eng::Vec3 p((c & 1) ? b.max.x : b.min.x, (c & 2) ? b.max.y : b.min.y, (c & 4) ? b.max.z : b.min.z);
+    const eng::Vec3 w(m * eng::Vec4(p, 1.0f));
+    lo = glm::min(lo, w);
+    hi = glm::max(hi, w);
+  }
+  box.lo = lo;
+  box.hi = hi;
+  return box;
+}
+
 void OccluderFade::LateUpdate() {
   auto* follow = GetComponent<CameraController>();
   eng::Transform* target = follow ? follow->target.get() : nullptr;
@@ -40,19 +64,17 @@ void OccluderFade::LateUpdate() {
   if (target) {
     const eng::Vec3 from = transform()->position();
     const eng::Vec3 to = target->position() + eng::Vec3(0, aimHeight * target->lossyScale().y, 0);
-    for (eng::Renderer* r : eng::Renderer::all()) {
+    const auto& renderers = eng::Renderer::all();
+    if (boxes_.size() != renderers.size()) boxes_.resize(renderers.size());
+    size_t index = 0;
+    for (eng::Renderer* r : renderers) {
+      ++index;
+      // The layer first: most renderers (the characters' parts, effects) are on layers never faded.
+      if (!(layerMask & (1u << r->gameObject()->layer()))) continue;
       auto* mr = eng::ComponentCast<eng::MeshRenderer>(r);
-      if (!mr || !mr->mesh || !(layerMask & (1u << mr->gameObject()->layer()))) continue;
-      // World box of the mesh's local box.
-      const eng::Bounds& b = mr->mesh->bounds();
-      const eng::Mat4& m = mr->transform()->localToWorldMatrix();
-      eng::Vec3 lo(1e30f), hi(-1e30f);
-      for (int c = 0; c < 8; ++c) {
-        const eng::Vec3 p((c & 1) ? b.max.x : b.min.x, (c & 2) ? b.max.y : b.min.y, (c & 4) ? b.max.z : b.min.z);
-        const eng::Vec3 w(m * eng::Vec4(p, 1.0f));
-        lo = glm::min(lo, w);
-        hi = glm::max(hi, w);
-      }
+      if (!mr || !mr->mesh) continue;
+      const WorldBox& box = BoxOf(*mr, index - 1);
+      const eng::Vec3 &lo = box.lo, &hi = box.hi;
       // What the character stands in or on is not in front of it.
       if (to.x >= lo.x && to.x <= hi.x && to.y >= lo.y && to.y <= hi.y && to.z >= lo.z && to.z <= hi.z) continue;
       if (!SegmentHitsBox(from, to, lo, hi)) continue;

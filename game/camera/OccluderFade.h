@@ -8,6 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "engine/render/Mesh.h"
 
 namespace eng {
 class Material;
@@ -46,4 +47,14 @@ class OccluderFade : public eng::Component {
   };
   void RestoreAll();
   std::vector<Faded> faded_;
+  /// The world box of a renderer's mesh, kept with the matrix and local box it was made from, one slot per place
+  /// in the renderers' list (a renderer in another slot, a moved one or a changed mesh box is boxed again).
+  struct WorldBox {
+    const eng::MeshRenderer* renderer = nullptr;
+    eng::Mat4 matrix{0.0f};
+    eng::Bounds local;
+    eng::Vec3 lo{0}, hi{0};
+  };
+  const WorldBox& BoxOf(const eng::MeshRenderer& r, size_t slot);
+  std::vector<WorldBox> boxes_;
 };

@@ -42,7 +42,7 @@ void OnscreenJoyStick::OnDisable() {
 
 bool OnscreenJoyStick::PointerOverInterface(eng::Vec2 p) {
   eng::EventSystem* es = eng::EventSystem::current();
-  return es && !es->RaycastAll(p).empty();
+  return es && es->AnyRaycastHit(p);
 }
 
 void OnscreenJoyStick::Update() {

@@ -1,6 +1,8 @@
 #include "game/match/LoadingScreenIngame.h"
 
 #include <cmath>
+#include <map>
+#include <tuple>
 
 #include "engine/core/Log.h"
 #include "engine/platform/PlayerPrefs.h"
@@ -60,6 +62,16 @@ std::shared_ptr<eng::Sprite> LoadingPicture(const eng::Color& top, const eng::Co
 
 }  // namespace
 
+std::shared_ptr<eng::Sprite> LoadingScreenIngame::Picture(const eng::Color& top, const eng::Color& bottom, int seed) {
+  // Made from its two colours and its seed alone, so one picture serves every game scene of the process.
+  using Key = std::tuple<float, float, float, float, float, float, float, float, int>;
+  static std::map<Key, std::shared_ptr<eng::Sprite>> pictures;
+  const Key key{top.r, top.g, top.b, top.a, bottom.r, bottom.g, bottom.b, bottom.a, seed};
+  std::shared_ptr<eng::Sprite>& slot = pictures[key];
+  if (!slot) slot = LoadingPicture(top, bottom, seed);
+  return slot;
+}
+
 eng::GameObject* BuildLoadingScreenIngame(eng::Transform* canvas) {
   eng::GameObject* root = widgets::FullRect("LoadingScreenIngame", canvas);
   auto* ctrl = root->AddComponent<LoadingScreenIngame>();
@@ -70,7 +82,7 @@ eng::GameObject* BuildLoadingScreenIngame(eng::Transform* canvas) {
       {0xffd3a5, 0xfd6585}, {0xa8e063, 0x56ab2f}, {0x9be15d, 0x00b4db}, {0xf6d365, 0xfda085}, {0xc2e9fb, 0x6a85b6}};
   for (int i = 0; i < 5; ++i)
     ctrl->loadingImages.push_back(
-        LoadingPicture(eng::Color::FromHex(pairs[i][0]), eng::Color::FromHex(pairs[i][1]), i));
+        LoadingScreenIngame::Picture(eng::Color::FromHex(pairs[i][0]), eng::Color::FromHex(pairs[i][1]), i));
   eng::GameObject* label =
       widgets::Rect("Loading", overlay->transform(), eng::Vec2(0.5f), eng::Vec2(0, -40), eng::Vec2(600, 90));
   widgets::AddText(label, "LOADING...", 60, eng::Color(1, 1, 1));

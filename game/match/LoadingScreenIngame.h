@@ -25,6 +25,9 @@ class LoadingScreenIngame : public eng::Component {
   static int ImageIndexFor(int currentStage, int imageCount);
   /// True while the overlay is shown.
   bool shown() const;
+  /// One loading picture: a soft vertical gradient from `bottom` to `top` with a few pale discs placed by `seed`.
+  /// Painted once per process for each colour pair and seed; later asks get the same sprite.
+  static std::shared_ptr<eng::Sprite> Picture(const eng::Color& top, const eng::Color& bottom, int seed);
 };
 
 /// Builds the overlay under the canvas `canvas` (hidden) with five generated pictures.

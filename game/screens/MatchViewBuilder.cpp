@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 #include "engine/anim/AnimClipLibrary.h"
 #include "engine/anim/Animator.h"
@@ -135,7 +137,10 @@ eng::Text* Line(Transform* parent, const std::string& name, const std::string& s
   return Label(g, s, fontSize, c, shadow);
 }
 
+/// The kill counter's skull, painted from nothing but constants: once per process, like the star and the hand.
 std::shared_ptr<eng::Texture> SkullTexture() {
+  static std::shared_ptr<eng::Texture> cached;
+  if (cached) return cached;
   const int s = 128;
   std::vector<uint8_t> px(s * s * 4, 0);
   for (int y = 0; y < s; ++y)
@@ -153,7 +158,8 @@ std::shared_ptr<eng::Texture> SkullTexture() {
       p[0] = p[1] = p[2] = 255;
       p[3] = static_cast<uint8_t>(a * 255);
     }
-  return eng::Texture::FromPixels(s, s, std::move(px));
+  cached = eng::Texture::FromPixels(s, s, std::move(px));
+  return cached;
 }
 
 std::shared_ptr<eng::Texture> StarTexture() {
@@ -258,6 +264,14 @@ Sounds MakeSounds() {
   return cached;
 }
 
+/// A podium step's block, made from its size and corner radius alone: every match view's podium shares them.
+std::shared_ptr<eng::Mesh> PodiumStepMesh(const eng::Vec3& size, float radius) {
+  static std::map<std::tuple<float, float, float, float>, std::shared_ptr<eng::Mesh>> meshes;
+  std::shared_ptr<eng::Mesh>& slot = meshes[{size.x, size.y, size.z, radius}];
+  if (!slot) slot = eng::meshes::RoundedBox(size, radius);
+  return slot;
+}
+
 void BuildPodium(MatchView* view, GameObject* cardArea) {
   // The 3D set, far from every stage, on the podium layer only.
   GameObject* podium = GameObject::Create("ArenaPodium");
@@ -271,7 +285,7 @@ void BuildPodium(MatchView* view, GameObject* cardArea) {
     GameObject* block = GameObject::Create(fmt::format("Step{}", i + 1), podium->transform());
     block->transform()->SetLocalPosition(eng::Vec3(xs[i], heights[i] * 0.5f, 0));
     auto* r = block->AddComponent<eng::MeshRenderer>();
-    r->mesh = eng::meshes::RoundedBox(eng::Vec3(1.5f, heights[i], 1.5f), 0.12f);
+    r->mesh = PodiumStepMesh(eng::Vec3(1.5f, heights[i], 1.5f), 0.12f);
     r->SetSharedMaterial(eng::Material::Create("Lit", colours[i]));
     GameObject* spot = GameObject::Create(fmt::format("Spot{}", i + 1), podium->transform());
     spot->transform()->SetLocalPosition(eng::Vec3(xs[i], heights[i], 0));

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <string>
 #include <vector>
 
@@ -284,4 +283,49 @@ TEST_F(EngineTest, ShutdownFinishesDestructionsRequestedThisFrame) {
   engine.Shutdown();
   EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "d:OnDestroy"), 1);
   EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "k:OnDestroy"), 1);
+}
+
+namespace {
+/// Adds a probe to another object when it is disabled (as a teardown call that builds something might).
+class AddsOnDisable : public Component {
+ public:
+  GameObject* onto = nullptr;
+  void OnDisable() override {
+    gLog.push_back("adder:OnDisable");
+    if (onto) onto->AddComponent<Probe>("added");
+  }
+  void OnDestroy() override { gLog.push_back("adder:OnDestroy"); }
+};
+}  // namespace
+
+// Tearing down a tree: every component of every object gets its OnDisable, then every one its OnDestroy, in the
+// teardown's order, each once, with objects of several components, of one and of none; a component that a
+// teardown call adds to an object not reached yet is woken, then torn down with that object.
+TEST_F(EngineTest, TeardownReachesEveryComponentOfTheTreeOnce) {
+  auto* root = GameObject::Create("root");
+  root->AddComponent<Probe>("r1");
+  root->AddComponent<Probe>("r2");
+  auto* empty = GameObject::Create("empty", root->transform());
+  auto* a = GameObject::Create("a", empty->transform());
+  a->AddComponent<Probe>("a1");
+  auto* b = GameObject::Create("b", root->transform());
+  b->AddComponent<Probe>("b1");
+  auto* adder = b->AddComponent<AddsOnDisable>();
+  b->AddComponent<Probe>("b3");
+  adder->onto = a;
+  engine.Frame(0.016f);
+  gLog.clear();
+  Ref<GameObject> ref(b);
+  Destroy(root);
+  engine.Frame(0.016f);
+  std::vector<std::string> teardown;
+  for (const std::string& e : gLog)
+    if (e.find("OnDisable") != std::string::npos || e.find("OnDestroy") != std::string::npos ||
+        e.find("added") != std::string::npos)
+      teardown.push_back(e);
+  EXPECT_EQ(teardown, (std::vector<std::string>{"r1:OnDisable", "r2:OnDisable", "b1:OnDisable", "adder:OnDisable",
+                                                "added:Awake", "added:OnEnable", "b3:OnDisable", "a1:OnDisable",
+                                                "added:OnDisable", "r1:OnDestroy", "r2:OnDestroy", "b1:OnDestroy",
+                                                "adder:OnDestroy", "b3:OnDestroy", "a1:OnDestroy", "added:OnDestroy"}));
+  EXPECT_FALSE(ref.alive());
 }

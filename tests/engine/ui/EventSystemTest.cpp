@@ -2,6 +2,10 @@
 // text fields.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "engine/core/Engine.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -90,11 +94,15 @@ TEST_F(EventSystemTest, HitsFollowDrawingOrderAndEveryGroupAboveTheGraphic) {
   auto names = [&](const Vec2& p) {
     std::vector<std::string> out;
     for (const RaycastResult& r : es->RaycastAll(p)) out.push_back(r.gameObject->name());
+    // The yes-or-no question stops at the first graphic and agrees with the whole list.
+    EXPECT_EQ(es->AnyRaycastHit(p), !out.empty()) << p.x << ", " << p.y;
     return out;
   };
   using Names = std::vector<std::string>;
   EXPECT_EQ(names({10, 10}), (Names{"beside", "icon", "row", "panel"}));
   EXPECT_EQ(names({150, 150}), (Names{"row", "panel"}));
+  EXPECT_EQ(names({250, 250}), (Names{"panel"}));
+  EXPECT_EQ(names({350, 350}), Names{});
 
   // A group on the canvas's own parent still lets pointers through everything below it.
   GameObject* holder = GameObject::Create("holder");
@@ -258,6 +266,75 @@ TEST_F(EventSystemTest, ImageFillAndGroupAlphaShapeItsTriangles) {
   outer->alpha = 0.5f;
   img->gameObject()->AddComponent<CanvasGroup>()->alpha = 0.4f;
   EXPECT_NEAR(CanvasGroup::Resolve(img->transform()).alpha, 0.2f, 1e-6f);
+}
+
+// The yes-or-no question reads the enabled graphics instead of walking the interface: over many made-up
+// interfaces (nested and separate canvases, objects outside any canvas, hidden parents, disabled and destroyed
+// graphics, graphics that let pointers through, groups) it answers as the whole list does at every point.
+TEST_F(EventSystemTest, TheYesOrNoQuestionAgreesWithTheListEverywhere) {
+  uint32_t state = 12345;
+  auto next = [&state](uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % n;
+  };
+  Canvas* second = MakeCanvas(3);
+  GameObject* loose = GameObject::Create("loose");  // no canvas above it
+  loose->AddComponent<RectTransform>();
+  std::vector<Transform*> parents{canvas->transform(), second->transform(), loose->transform()};
+  std::vector<Image*> images;
+  for (int i = 0; i < 40; ++i) {
+    Transform* parent = parents[next(static_cast<uint32_t>(parents.size()))];
+    const Rect r{float(next(600)), float(next(400)), float(40 + next(300)), float(40 + next(300))};
+    Image* img = MakeImage("img" + std::to_string(i), parent, r);
+    images.push_back(img);
+    parents.push_back(img->transform());
+    if (i % 9 == 4) img->gameObject()->AddComponent<Canvas>();  // a nested canvas
+  }
+  auto agree = [&](const char* stage) {
+    int hits = 0;
+    for (int y = 0; y < 600; y += 37)
+      for (int x = 0; x < 800; x += 41) {
+        const Vec2 p{static_cast<float>(x), static_cast<float>(y)};
+        const bool listed = !es->RaycastAll(p).empty();
+        ASSERT_EQ(es->AnyRaycastHit(p), listed) << stage << " at " << x << ", " << y;
+        hits += listed;
+      }
+    EXPECT_GT(hits, 0) << stage;
+  };
+  agree("as built");
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    for (int k = 0; k < 8; ++k) {
+      Image* img = images[next(static_cast<uint32_t>(images.size()))];
+      switch (next(5)) {
+        case 0:
+          img->gameObject()->SetActive(!img->gameObject()->activeSelf());
+          break;
+        case 1:
+          img->SetEnabled(!img->enabled());
+          break;
+        case 2:
+          img->raycastTarget = !img->raycastTarget;
+          break;
+        case 3: {
+          CanvasGroup* g = img->gameObject()->GetComponent<CanvasGroup>();
+          if (!g) g = img->gameObject()->AddComponent<CanvasGroup>();
+          g->blocksRaycasts = !g->blocksRaycasts;
+          break;
+        }
+        default:
+          img->rectTransform()->anchoredPosition += Vec2(float(next(200)) - 100.0f, float(next(200)) - 100.0f);
+          break;
+      }
+    }
+    agree("changed");
+  }
+  // Destroyed graphics and a canvas that goes away.
+  for (int i = 0; i < 40; i += 7) Destroy(images[static_cast<size_t>(i)]->gameObject());
+  engine.Frame(0.016f);
+  agree("after destroying some");
+  second->SetEnabled(false);
+  agree("with the second canvas off");
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // props beside the line of sight, props on other layers and the floor under the character stay as they are.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshBuilders.h"
 #include "engine/render/MeshRenderer.h"
-#include "game/core/Layers.h"
 #include "game/camera/OccluderFade.h"
+#include "game/core/Layers.h"
 #include "tests/game/camera/CameraTestSupport.h"
 
 namespace camera_test {
@@ -70,6 +72,64 @@ TEST_F(OccluderFadeTest, APropInTheWayFadesAndComesBack) {
   Frame(30);
   EXPECT_FALSE(fade->IsFaded(palm));
   EXPECT_EQ(palm->sharedMaterial(), shared) << "back on the shared material once clear";
+}
+
+// The world boxes of the props are kept between frames: whatever a box was made from changing (the prop, its
+// parent, its mesh's box in place, another prop taking its place in the renderers' list) puts the prop in the
+// way at once.
+TEST_F(OccluderFadeTest, AKeptBoxNeverOutlivesWhatItWasMadeFrom) {
+  auto* fade = camObj->GetComponent<OccluderFade>();
+  ASSERT_NE(fade, nullptr);
+  eng::GameObject* player = eng::GameObject::Create("Player");
+  cam->target = player->transform();
+  cam->StartFollow();
+  Frame(30);
+  const Vec3 between = eng::Lerp(camObj->transform()->position(), Vec3(0, 0.9f, 0), 0.7f);
+  const Vec3 aside = between + Vec3(6, 0, 0);
+  struct Case {
+    const char* what;
+    std::function<eng::MeshRenderer*(eng::MeshRenderer*)> putInTheWay;  // returns the prop now in the way
+  };
+  const Case cases[] = {
+      {"the prop moves",
+       [&](eng::MeshRenderer* r) {
+         r->transform()->SetPosition(between);
+         return r;
+       }},
+      {"its parent moves",
+       [&](eng::MeshRenderer* r) {
+         eng::GameObject* parent = eng::GameObject::Create("Parent");
+         r->transform()->SetParent(parent->transform(), true);
+         parent->transform()->SetPosition(between - aside);
+         return r;
+       }},
+      {"its mesh grows in place",
+       [&](eng::MeshRenderer* r) {
+         for (Vec3& p : r->mesh->positions) p.x *= 14.0f;
+         r->mesh->MarkChanged();
+         return r;
+       }},
+      {"another prop takes its place in the list",
+       [&](eng::MeshRenderer* r) {
+         engine.Destroy(r->gameObject());
+         Frame(1);
+         return Prop("Next", between, Vec3(1.0f), layer::kStage);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A mesh of its own per case, so growing one changes no other prop.
+    eng::MeshRenderer* prop = Prop("Prop", aside, Vec3(1.0f), layer::kStage);
+    prop->mesh = eng::meshes::Box(Vec3(1.0f));
+    Frame(5);
+    ASSERT_FALSE(fade->IsFaded(prop));
+    eng::MeshRenderer* now = c.putInTheWay(prop);
+    Frame(1);
+    EXPECT_TRUE(fade->IsFaded(now));
+    engine.Destroy(now->gameObject());
+    Frame(30);
+    EXPECT_EQ(fade->fadedCount(), 0u);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/render/Camera.h"
 #include "game/core/CameraSample.h"
 
@@ -112,6 +113,53 @@ TEST_F(CameraSampleTest, ACameraOfAnotherSceneNeverGetsTheOldAnswer) {
   EXPECT_TRUE(cast);
   ASSERT_TRUE(p.has_value());
   EXPECT_NEAR(p->y, 3.0f, 1e-3f);
+}
+
+// What stands in front of the sampled floor, on the sampled layer or not, with colliders on the object itself or
+// below it: the sample is always the plain ray's nearest point on the sampled layers.
+TEST_F(CameraSampleTest, WhatStandsInFrontGivesThePlainRaysAnswer) {
+  struct Case {
+    const char* what;
+    int rootLayer, childLayer;  // the child's collider is used when childLayer >= 0
+    bool body, trigger;
+    float expectedY;  // where the sample lands
+  };
+  const Case cases[] = {
+      {"a prop on another layer", 0, -1, false, false, 0.0f},
+      {"a body on another layer", 0, -1, true, false, 0.0f},
+      {"a body on another layer with a part on the sampled one", 0, 15, true, false, 4.0f},
+      {"a body on the sampled layer with its part on another", 15, 0, true, false, 0.0f},
+      {"an object on another layer with a child collider on the sampled one", 0, 15, false, false, 4.0f},
+      {"a trigger on the sampled layer", 15, -1, false, true, 4.0f},
+      {"a prop on the sampled layer", 15, -1, false, false, 4.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Straight under the camera's ray, 4 units over floor a.
+    const eng::Vec3 ahead = cam->transform()->position() + cam->transform()->forward() * 6.0f;
+    eng::GameObject* root = eng::GameObject::Create(std::string("blocker ") + c.what);
+    root->SetLayer(c.rootLayer);
+    root->transform()->SetPosition(eng::Vec3(ahead.x, 3.5f, ahead.z));
+    eng::GameObject* holder = root;
+    if (c.childLayer >= 0) {
+      holder = eng::GameObject::Create("part", root->transform());
+      holder->SetLayer(c.childLayer);
+    }
+    auto* box = holder->AddComponent<eng::BoxCollider>();
+    box->SetSize(eng::Vec3(3, 1, 3));
+    box->SetTrigger(c.trigger);
+    if (c.body) root->AddComponent<eng::RigidBody>()->SetKinematic(true);
+    engine.Frame(1.0f / 60);
+    const auto [p, cast] = Ask(*cam, 600, kFloorA);
+    EXPECT_TRUE(cast);
+    const auto truth = Truth(*cam, 600, kFloorA);
+    ASSERT_TRUE(truth.has_value());
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(*p, *truth);
+    EXPECT_NEAR(p->y, c.expectedY, 1e-3f);
+    engine.Destroy(root);
+    engine.Frame(1.0f / 60);
+  }
 }
 
 }  // namespace

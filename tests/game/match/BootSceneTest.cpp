@@ -220,6 +220,42 @@ INSTANTIATE_TEST_SUITE_P(Stages, LoadingOverlayTest,
                                            OverlayCase{"Stage7", 7, 2}, OverlayCase{"Stage10", 10, 0}),
                          [](const ::testing::TestParamInfo<OverlayCase>& info) { return info.param.name; });
 
+// The loading pictures are painted once per process: the next game scene's overlay shows the very same sprites, and
+// a picture of other colours or another seed is never one painted for different ones.
+TEST(LoadingPictures, AreKeptPerColoursAndSeed) {
+  const eng::Color top = eng::Color::FromHex(0xffd3a5), bottom = eng::Color::FromHex(0xfd6585);
+  const auto first = LoadingScreenIngame::Picture(top, bottom, 0);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(first->texture, nullptr);
+  EXPECT_EQ(LoadingScreenIngame::Picture(top, bottom, 0), first);
+  struct Case {
+    const char* what;
+    eng::Color top, bottom;
+    int seed;
+  };
+  const Case others[] = {
+      {"another top", eng::Color::FromHex(0xa8e063), bottom, 0},
+      {"another bottom", top, eng::Color::FromHex(0x56ab2f), 0},
+      {"another seed", top, bottom, 3},
+  };
+  for (const Case& c : others) {
+    SCOPED_TRACE(c.what);
+    const auto other = LoadingScreenIngame::Picture(c.top, c.bottom, c.seed);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, first);
+    EXPECT_NE(other->texture->pixels(), first->texture->pixels());
+  }
+  // Two overlays built one after the other (two game scenes) share the pictures.
+  eng::Engine engine;
+  eng::GameObject* canvas = eng::GameObject::Create("Canvas");
+  canvas->AddComponent<eng::RectTransform>();
+  auto* a = BuildLoadingScreenIngame(canvas->transform())->GetComponent<LoadingScreenIngame>();
+  auto* b = BuildLoadingScreenIngame(canvas->transform())->GetComponent<LoadingScreenIngame>();
+  ASSERT_EQ(a->loadingImages.size(), b->loadingImages.size());
+  EXPECT_EQ(a->loadingImages, b->loadingImages);
+  EXPECT_EQ(a->loadingImages.front(), first);
+}
+
 }  // namespace
 
 namespace {

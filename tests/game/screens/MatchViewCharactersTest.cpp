@@ -4,11 +4,15 @@
 // render texture, the arena panel's names and flags, and the kill icon's bounce.
 #include <gtest/gtest.h>
 
+#include "engine/anim/Animator.h"
 #include "engine/render/Camera.h"
+#include "engine/render/MeshBuilders.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/Screen.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/TextMesh.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
 #include "game/characters/Attack.h"
 #include "game/screens/ArenaPedestal.h"
 #include "game/screens/MatchView.h"
@@ -116,6 +120,53 @@ TEST_F(ArenaPedestalTest, PlacesDressedFiguresAndScalesThemAfterTwoSeconds) {
   EXPECT_FLOAT_EQ(figures[1]->transform()->localScale().x, ArenaPedestal::FigureScale(3, start));
   EXPECT_FLOAT_EQ(figures[2]->transform()->localScale().x, start);
   EXPECT_FLOAT_EQ(figures[1]->transform()->localScale().y, figures[1]->transform()->localScale().x) << "uniform";
+}
+
+// The podium's step blocks are made once per process: the next match view's podium draws the same meshes, each
+// step keeps a block of its own height, and a block is the rounded box of that size.
+TEST_F(ArenaPedestalTest, TheNextViewsPodiumSharesTheStepBlocks) {
+  ASSERT_NE(pedestal, nullptr);
+  eng::GameObject* next = BuildMatchView(canvas->transform());
+  ArenaPedestal* again = next->GetComponent<MatchView>()->arenaPanel.arenaPedestalAnimCtrl.get();
+  ASSERT_NE(again, nullptr);
+  ASSERT_NE(again, pedestal);
+  auto block = [](ArenaPedestal* p, int step) -> std::shared_ptr<eng::Mesh> {
+    eng::Transform* t = p->transform()->Find("Step" + std::to_string(step));
+    auto* r = t ? t->gameObject()->GetComponent<eng::MeshRenderer>() : nullptr;
+    return r ? r->mesh : nullptr;
+  };
+  const float heights[3] = {1.2f, 0.8f, 0.5f};
+  for (int step = 1; step <= 3; ++step) {
+    SCOPED_TRACE(step);
+    const auto mine = block(pedestal, step);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(block(again, step), mine);
+    for (int other = 1; other <= 3; ++other) {
+      if (other == step) continue;
+      EXPECT_NE(block(pedestal, other), mine);
+    }
+    const auto fresh = eng::meshes::RoundedBox(eng::Vec3(1.5f, heights[step - 1], 1.5f), 0.12f);
+    EXPECT_EQ(mine->positions, fresh->positions);
+    EXPECT_EQ(mine->indices, fresh->indices);
+  }
+}
+
+// The kill counter's skull is painted once per process: the next match view shows the same picture.
+TEST_F(ArenaPedestalTest, TheNextViewsKillCounterSharesTheSkull) {
+  auto skull = [](MatchView* v) -> std::shared_ptr<eng::Texture> {
+    eng::Animator* anim = v->killsIconAnim.get();
+    auto* img = anim ? anim->gameObject()->GetComponent<eng::Image>() : nullptr;
+    return img && img->sprite ? img->sprite->texture : nullptr;
+  };
+  const auto mine = skull(view);
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(mine->width(), 128);
+  const auto& px = mine->pixels();
+  ASSERT_EQ(px.size(), 128u * 128u * 4u);
+  EXPECT_EQ(px[(64 * 128 + 64) * 4 + 3], 255) << "the middle of the head is opaque";
+  EXPECT_EQ(px[3], 0) << "a corner is clear";
+  eng::GameObject* next = BuildMatchView(canvas->transform());
+  EXPECT_EQ(skull(next->GetComponent<MatchView>()), mine);
 }
 
 TEST_F(ArenaPedestalTest, ArenaPanelShowsNamesAndFlags) {
