@@ -1,6 +1,7 @@
 #include "engine/render/Camera.h"
 
 #include <algorithm>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/GameObject.h"
@@ -47,8 +48,18 @@ float Camera::aspect() const {
 
 Mat4 Camera::worldToCameraMatrix() const {
   const Transform* t = transform();
-  const Mat4 camToWorld = glm::translate(Mat4(1.0f), t->position()) * glm::mat4_cast(t->rotation());
-  return glm::inverse(camToWorld);
+  const Vec3 p = t->position();
+  const Quat q = t->rotation();
+  // Compared bit for bit, so a pose that differs in any way (even -0 against 0) is inverted again.
+  if (inverseValid_ && std::memcmp(&p, &inversePosition_, sizeof p) == 0 &&
+      std::memcmp(&q, &inverseRotation_, sizeof q) == 0)
+    return inverse_;
+  const Mat4 camToWorld = glm::translate(Mat4(1.0f), p) * glm::mat4_cast(q);
+  inverse_ = glm::inverse(camToWorld);
+  inversePosition_ = p;
+  inverseRotation_ = q;
+  inverseValid_ = true;
+  return inverse_;
 }
 
 Mat4 Camera::viewMatrix() const { return glm::scale(Mat4(1.0f), Vec3(1, 1, -1)) * worldToCameraMatrix(); }

@@ -67,6 +67,14 @@ class Camera : public Component {
   /// Ray from the near plane through the viewport point, away from the camera.
   Ray ViewportPointToRay(const Vec2& viewport) const;
   Ray ScreenPointToRay(const Vec2& screen) const;
+
+ private:
+  // The last world-to-camera matrix and the exact pose it was made from: the interface projects many points a
+  // frame from a camera that has not moved.
+  mutable Vec3 inversePosition_{0};
+  mutable Quat inverseRotation_{1, 0, 0, 0};
+  mutable Mat4 inverse_{1.0f};
+  mutable bool inverseValid_ = false;
 };
 
 }  // namespace eng

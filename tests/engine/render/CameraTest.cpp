@@ -1,6 +1,10 @@
 // World/viewport/screen conversions of the camera, its rays, and agreement with the GL matrices it draws with.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
 
@@ -25,6 +29,34 @@ class CameraTest : public ::testing::Test {
   Engine engine;
   Camera* cam = nullptr;
 };
+
+// The world-to-camera matrix is kept while the camera stands still: every pose change, of the camera or of its
+// parent, however small, gives the matrix of the new pose, exactly as a fresh inverse would.
+TEST_F(CameraTest, TheKeptWorldToCameraMatrixFollowsEveryPoseChange) {
+  GameObject* rig = GameObject::Create("rig");
+  cam->transform()->SetParent(rig->transform());
+  auto fresh = [&] {
+    const Transform* t = cam->transform();
+    return glm::inverse(glm::translate(Mat4(1.0f), t->position()) * glm::mat4_cast(t->rotation()));
+  };
+  const std::function<void()> moves[] = {
+      [] {},
+      [&] { cam->transform()->SetPosition(Vec3(1, 2, 3)); },
+      [&] { cam->transform()->SetPosition(Vec3(1, 2, 3.0000005f)); },
+      [&] { cam->transform()->SetRotation(Euler(Vec3(30, 10, 0))); },
+      [&] { rig->transform()->SetPosition(Vec3(-4, 0, 2)); },
+      [&] { rig->transform()->SetRotation(Euler(Vec3(0, 90, 0))); },
+      [&] { cam->transform()->SetLocalPosition(Vec3(0)); },
+      [&] { rig->transform()->SetPosition(Vec3(-0.0f, 0, 0)); },
+  };
+  for (size_t i = 0; i < std::size(moves); ++i) {
+    moves[i]();
+    const Mat4 expected = fresh();
+    for (int repeat = 0; repeat < 2; ++repeat)
+      EXPECT_EQ(0, std::memcmp(&expected, &cam->worldToCameraMatrix()[0][0], sizeof expected))
+          << "move " << i << ", ask " << repeat;
+  }
+}
 
 TEST_F(CameraTest, PointsAheadMapToTheExpectedViewportPositions) {
   const float tanHalf = std::tan(30.0f * kDeg2Rad);
