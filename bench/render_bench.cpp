@@ -399,10 +399,10 @@ void PrintSlowFrames(std::vector<FrameRecord> frames) {
     const RenderStats& s = f.stats;
     std::printf(
         "  %dx AA %.2f ms = %.2f + %.2f; mesh uploads %d (%lld B), texture uploads %d (%lld B), shader compiles %d, "
-        "still-caster rebuilds %d, batch uploads %d; %d stalled draws (%.1f ms), slowest %.1f ms (%s)\n",
+        "still-caster rebuilds %d, batch uploads %d; %d stalled draws (%.1f ms), slowest %.1f ms (%s); stalled: %s\n",
         f.aa, f.ms, f.frameMs, f.endMs, s.meshUploads, static_cast<long long>(s.meshUploadBytes), s.textureUploads,
         static_cast<long long>(s.textureUploadBytes), s.shaderCompiles, s.stillShadowRebuilds, s.batchUploads, s.stalls,
-        s.stallMs, s.slowestDrawMs, s.slowestDraw.c_str());
+        s.stallMs, s.slowestDrawMs, s.slowestDraw.c_str(), s.stalledDraws.c_str());
   }
 }
 
