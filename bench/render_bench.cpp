@@ -322,6 +322,11 @@ class RenderedMatch {
     const auto now = std::chrono::steady_clock::now();
     const double ms = std::chrono::duration<double, std::milli>(now - last_).count();
     last_ = now;
+    const double cpu = CpuMs(CLOCK_PROCESS_CPUTIME_ID), mainCpu = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+    lastCpuMs_ = cpu - lastCpu_;
+    lastMainCpuMs_ = mainCpu - lastMainCpu_;
+    lastCpu_ = cpu;
+    lastMainCpu_ = mainCpu;
     lastFrameMs_ = std::chrono::duration<double, std::milli>(drawn - begin).count();
     lastEndMs_ = std::chrono::duration<double, std::milli>(now - drawn).count();
     return ms;
@@ -329,6 +334,11 @@ class RenderedMatch {
   /// The previous step split: simulating and submitting the frame, and presenting it (the fence wait).
   double lastFrameMs() const { return lastFrameMs_; }
   double lastEndMs() const { return lastEndMs_; }
+  /// Processor time the whole program (the rasteriser's threads too) spent since the previous frame ended: in a
+  /// steady run, the work of a frame, which a loaded machine stretches far less than the time between frames.
+  double lastCpuMs() const { return lastCpuMs_; }
+  /// The part of it on the program's own thread (simulating and submitting, not waiting).
+  double lastMainCpuMs() const { return lastMainCpuMs_; }
   int samples() const { return backend_ ? static_cast<SdlWindow&>(*backend_).antiAliasingSamples() : 0; }
 
  private:
@@ -336,7 +346,13 @@ class RenderedMatch {
   fs::path dir_;
   std::unique_ptr<AppBackend> backend_;
   bool ready_ = false;
-  double lastFrameMs_ = 0, lastEndMs_ = 0;
+  static double CpuMs(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+  }
+  double lastFrameMs_ = 0, lastEndMs_ = 0, lastCpuMs_ = 0, lastMainCpuMs_ = 0;
+  double lastCpu_ = CpuMs(CLOCK_PROCESS_CPUTIME_ID), lastMainCpu_ = CpuMs(CLOCK_THREAD_CPUTIME_ID);
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
@@ -383,10 +399,10 @@ void PrintSlowFrames(std::vector<FrameRecord> frames) {
     const RenderStats& s = f.stats;
     std::printf(
         "  %dx AA %.2f ms = %.2f + %.2f; mesh uploads %d (%lld B), texture uploads %d (%lld B), shader compiles %d, "
-        "still-caster rebuilds %d, batch uploads %d; %d stalled draws (%.1f ms), slowest %.1f ms (%s)\n",
+        "still-caster rebuilds %d, batch uploads %d; %d stalled draws (%.1f ms), slowest %.1f ms (%s); stalled: %s\n",
         f.aa, f.ms, f.frameMs, f.endMs, s.meshUploads, static_cast<long long>(s.meshUploadBytes), s.textureUploads,
         static_cast<long long>(s.textureUploadBytes), s.shaderCompiles, s.stillShadowRebuilds, s.batchUploads, s.stalls,
-        s.stallMs, s.slowestDrawMs, s.slowestDraw.c_str());
+        s.stallMs, s.slowestDrawMs, s.slowestDraw.c_str(), s.stalledDraws.c_str());
   }
 }
 
@@ -400,7 +416,7 @@ void AntiAliasingGoals(bool frameLog) {
   // Alternating blocks of frames with and without multisampling, so both see the same stretch of the match and
   // the same load on the machine. The timed frames follow each other as in the program (the GOAL lines); a second
   // pass drains the GL after every frame, the older measure, which adds the whole draw to each frame's time.
-  std::vector<double> with, without, withDrained, withoutDrained;
+  std::vector<double> with, without, withDrained, withoutDrained, cpuWith, cpuWithout, mainWith, mainWithout;
   std::vector<FrameRecord> records;
   int usedSamples = 0;
   for (bool drain : {false, true}) {
@@ -414,6 +430,10 @@ void AntiAliasingGoals(bool frameLog) {
         auto& out = drain ? (aa ? withDrained : withoutDrained) : (aa ? with : without);
         for (int i = 0; i < 20; ++i) {
           out.push_back(match.Step(drain));
+          if (!drain) {
+            (aa ? cpuWith : cpuWithout).push_back(match.lastCpuMs());
+            (aa ? mainWith : mainWithout).push_back(match.lastMainCpuMs());
+          }
           if (!drain) records.push_back({out.back(), match.lastFrameMs(), match.lastEndMs(), aa, RenderStats::Get()});
         }
       }
@@ -430,6 +450,11 @@ void AntiAliasingGoals(bool frameLog) {
       "the same with the GL drained after each frame: %dx AA median %.2f ms, p99 %.2f ms; none median %.2f ms, p99 "
       "%.2f ms (ratio %.3f)\n",
       usedSamples, dw, Percentile(withDrained, 0.99), dn, Percentile(withoutDrained, 0.99), dn > 0 ? dw / dn : 0.0);
+  const double cw = Percentile(cpuWith, 0.5), cn = Percentile(cpuWithout, 0.5);
+  std::printf(
+      "processor time per frame, all threads: %dx AA median %.2f ms, none median %.2f ms (ratio %.3f); of it on the "
+      "program's thread: %.2f ms and %.2f ms\n",
+      usedSamples, cw, cn, cn > 0 ? cw / cn : 0.0, Percentile(mainWith, 0.5), Percentile(mainWithout, 0.5));
   if (frameLog) PrintSlowFrames(records);
   std::printf("GOAL aa4_over_none_frame %.3f <= 1.5\n", mn > 0 ? mw / mn : 0.0);
   std::printf("GOAL match_frame_p99_ms %.2f <= 8\n", Percentile(with, 0.99));

@@ -21,6 +21,8 @@ struct RenderStats {
   double stallMs = 0;
   double slowestDrawMs = 0;
   std::string slowestDraw;
+  /// Every stalled draw in order, "name ms" separated by commas: where in the frame the program waited.
+  std::string stalledDraws;
 
   /// Counts one renderer or overlay draw that took `ms` of wall time.
   void CountDraw(double ms, const std::string& what);

@@ -86,6 +86,11 @@ vec4 Albedo() {
   vec4 c = texture(uMainTex, vUv * uMainTex_ST.xy + uMainTex_ST.zw) * uColor * vColor;
   return c * texture(uMask, vUv * uMask_ST.xy + uMask_ST.zw);
 }
+// Whole powers by repeated products: a software rasteriser computes pow() as exp2(log2(x) * y) per pixel.
+float Pow3(float x) { return x * x * x; }
+float Pow4(float x) { float x2 = x * x; return x2 * x2; }
+float Pow8(float x) { return Pow4(x * x); }
+float Pow32(float x) { return Pow8(Pow4(x)); }
 vec3 Fog(vec3 c) {
   if (uFogRange.z < 0.5) return c;
   float d = length(vWorld - uCameraPos);
@@ -131,8 +136,8 @@ void main() {
   // In a cast shadow a surface is as dim as one turned a little away from the light.
   diffuse = mix(min(diffuse, 0.2), diffuse, lit);
   vec3 h = normalize(uLightDir + v);
-  float spec = pow(max(dot(n, h), 0.0), 32.0) * 0.18 * step(0.0, ndl) * lit;
-  float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * uRim.w;
+  float spec = Pow32(max(dot(n, h), 0.0)) * 0.18 * step(0.0, ndl) * lit;
+  float rim = Pow3(1.0 - max(dot(n, v), 0.0)) * uRim.w;
   vec3 c = a.rgb * (uAmbient + uLightColor * diffuse) + uLightColor * spec + uRim.rgb * rim + uEmission.rgb;
   fragColor = vec4(Fog(c), a.a);
 }
@@ -155,14 +160,16 @@ void main() {
   vec3 n = normalize(vec3(-g.x, 1.0, -g.y));
   vec3 v = normalize(uCameraPos - vWorld);
   float nv = clamp(dot(n, v), 0.0, 1.0);
-  float fres = pow(1.0 - nv, 4.0);
+  float fres = Pow4(1.0 - nv);
   vec2 e = min(vUv, 1.0 - vUv);
   float rim = uLiquid.w > 0.0 ? smoothstep(0.0, uLiquid.w, min(e.x, e.y)) : 1.0;
   vec3 base = mix(a.rgb, uDeepColor.rgb, clamp(nv * rim * uDeepColor.a, 0.0, 1.0));
   float ndl = max(dot(n, uLightDir), 0.0);
   vec3 c = base * (uAmbient + uLightColor * (0.5 + 0.5 * ndl));
   vec3 h = normalize(uLightDir + v);
-  float glint = pow(max(dot(n, h), 0.0), 120.0) * 1.6 + pow(max(dot(n, h), 0.0), 12.0) * 0.12;
+  // x^120 = x^64 * x^32 * x^16 * x^8 and x^12 = x^8 * x^4.
+  float nh = max(dot(n, h), 0.0), nh4 = Pow4(nh), nh8 = nh4 * nh4, nh16 = nh8 * nh8, nh32 = nh16 * nh16;
+  float glint = (nh32 * nh32) * nh32 * nh16 * nh8 * 1.6 + nh8 * nh4 * 0.12;
   c = mix(c, uFogColor * 1.08, fres * 0.55 * uLiquid.z) + uLightColor * glint * uLiquid.z + uEmission.rgb;
   float alpha = mix(a.a, 1.0, fres * 0.5) * mix(0.2, 1.0, rim);
   fragColor = vec4(Fog(c), alpha);
@@ -178,7 +185,8 @@ void main() {
 
 std::shared_ptr<Shader> Make(const std::string& name, const char* frag, BlendMode blend, bool depthWrite, bool cull,
                              int queue, bool lit) {
-  auto s = std::make_shared<Shader>(name, kMeshVertex, std::string(kFragmentCommon) + (lit ? kShadowFragment : "") + frag);
+  auto s =
+      std::make_shared<Shader>(name, kMeshVertex, std::string(kFragmentCommon) + (lit ? kShadowFragment : "") + frag);
   s->blend = blend;
   s->depthWrite = depthWrite;
   s->cullBack = cull;

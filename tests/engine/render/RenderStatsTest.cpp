@@ -19,11 +19,14 @@ TEST(RenderStatsTest, OnlyDrawsOverHalfAMillisecondCountAsStallsAndTheSlowestIsN
     const char* what;
     int stallsAfter;
     const char* slowestAfter;
+    const char* stalledAfter;
   } cases[] = {
-      {0.2, "grass", 0, "grass"},                                    // quick: not a stall, but the slowest so far
-      {0.5, "eyes", 0, "eyes"},                                      // at the threshold: not a stall
-      {0.51, "pupils", 1, "pupils"},   {0.3, "label", 1, "pupils"},  // quicker than the slowest: the name stays
-      {12.0, "overlay", 2, "overlay"},
+      {0.2, "grass", 0, "grass", ""},  // quick: not a stall, but the slowest so far
+      {0.5, "eyes", 0, "eyes", ""},    // at the threshold: not a stall
+      {0.51, "pupils", 1, "pupils", "pupils 0.5"},
+      {0.3, "label", 1, "pupils", "pupils 0.5"},  // quicker than the slowest: the name stays
+      {12.0, "overlay", 2, "overlay", "pupils 0.5, overlay 12.0"},
+      {3.26, "resolve", 3, "overlay", "pupils 0.5, overlay 12.0, resolve 3.3"},  // listed in the order they came
   };
   RenderStats::Reset();
   double stalled = 0;
@@ -33,11 +36,13 @@ TEST(RenderStatsTest, OnlyDrawsOverHalfAMillisecondCountAsStallsAndTheSlowestIsN
     if (c.ms > 0.5) stalled += c.ms;
     EXPECT_EQ(RenderStats::Get().stalls, c.stallsAfter);
     EXPECT_EQ(RenderStats::Get().slowestDraw, c.slowestAfter);
+    EXPECT_EQ(RenderStats::Get().stalledDraws, c.stalledAfter);
     EXPECT_DOUBLE_EQ(RenderStats::Get().stallMs, stalled);
   }
   RenderStats::Reset();
   EXPECT_EQ(RenderStats::Get().stalls, 0);
   EXPECT_TRUE(RenderStats::Get().slowestDraw.empty());
+  EXPECT_TRUE(RenderStats::Get().stalledDraws.empty());
 }
 
 TEST(RenderStatsTest, UploadsAreCountedOncePerChangeNotPerDraw) {
