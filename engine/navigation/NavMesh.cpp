@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/navigation/NavMeshData.h"
+#include "engine/navigation/NavMeshSurface.h"
 #include "engine/navigation/NavigationWorld.h"
 
 namespace eng {
@@ -42,9 +43,10 @@ std::optional<NavMeshHit> NavMesh::SamplePosition(const Vec3& point, float maxDi
   NavigationWorld* w = NavigationWorld::Find();
   if (!w) return std::nullopt;
   std::optional<NavMeshHit> best;
-  for (const NavMeshData* d : w->meshes())
-    if (auto hit = d->Sample(point, maxDistance, areaMask); hit && (!best || hit->distance < best->distance))
-      best = hit;
+  for (const NavMeshSurface* s : w->surfaces())
+    if (const NavMeshData* d = s->data())
+      if (auto hit = d->Sample(point, maxDistance, areaMask); hit && (!best || hit->distance < best->distance))
+        best = hit;
   return best;
 }
 

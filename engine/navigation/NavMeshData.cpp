@@ -1,10 +1,13 @@
 #include "engine/navigation/NavMeshData.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "DetourCommon.h"
 #include "DetourCrowd.h"
 #include "DetourNavMesh.h"
 #include "DetourNavMeshBuilder.h"
@@ -112,6 +115,86 @@ dtQueryFilter FilterFor(uint32_t areaMask) {
   return f;
 }
 
+/// The filter of a nearest-point search: which polygons count depends on their flags only (area costs play no
+/// part), so the filters of the last few masks are kept, keyed by the mask.
+const dtQueryFilter& NearestFilter(uint32_t areaMask) {
+  struct Kept {
+    uint32_t mask = 0;
+    bool set = false;
+    dtQueryFilter filter;
+  };
+  static constexpr int kKept = 4;
+  thread_local Kept kept[kKept];
+  thread_local int next = 0;
+  for (Kept& k : kept)
+    if (k.set && k.mask == areaMask) return k.filter;
+  Kept& k = kept[next];
+  next = (next + 1) % kKept;
+  k.filter = dtQueryFilter();
+  SetUpFilter(k.filter, areaMask);
+  k.mask = areaMask;
+  k.set = true;
+  return k.filter;
+}
+
+/// The polygons Detour's box query visits for a nearest-point search, each with its place in Detour's visiting
+/// order and a lower bound of the distance measure Detour's search gives it (from the polygon's bounds). Detour
+/// keeps the first polygon in its order with the smallest measure; measuring polygons by increasing bound and
+/// stopping at a bound above the best measure found gives the same polygon with far fewer measurements.
+class NearestPolyQuery final : public dtPolyQuery {
+ public:
+  struct Candidate {
+    float bound;
+    int order;
+    dtPolyRef ref;
+  };
+  static constexpr int kCapacity = 256;
+
+  NearestPolyQuery(const float* center, const dtNavMesh& nav, const dtMeshTile* boundsTile,
+                   const std::vector<NavMeshData::PolyBounds>& bounds)
+      : center_(center), nav_(nav), boundsTile_(boundsTile), bounds_(bounds) {}
+
+  void process(const dtMeshTile* tile, dtPoly** /*polys*/, dtPolyRef* refs, int count) override {
+    const float climb = tile->header->walkableClimb;
+    for (int i = 0; i < count; ++i) {
+      if (n_ == kCapacity) {
+        overflow_ = true;
+        return;
+      }
+      float bound = 0;  // unknown bounds: always measured
+      const unsigned int ip = nav_.decodePolyIdPoly(refs[i]);
+      if (tile == boundsTile_ && ip < bounds_.size()) bound = Bound(bounds_[ip], climb);
+      cand_[n_] = {bound, n_, refs[i]};
+      ++n_;
+    }
+  }
+
+  bool overflow() const { return overflow_; }
+  int count() const { return n_; }
+  Candidate* candidates() { return cand_; }
+
+ private:
+  /// At most the measure of any point of the (widened) box: a point outside the box in x or z is not over the
+  /// polygon, so its measure is the squared distance; over it, the measure is the squared height above the climb.
+  float Bound(const NavMeshData::PolyBounds& b, float climb) const {
+    float d[3];
+    for (int k = 0; k < 3; ++k) d[k] = std::max(std::max(b.lo[k] - center_[k], center_[k] - b.hi[k]), 0.0f);
+    if (d[0] == 0 && d[2] == 0) {
+      const float above = std::max(d[1] - climb, 0.0f);
+      return above * above;
+    }
+    return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  }
+
+  const float* center_;
+  const dtNavMesh& nav_;
+  const dtMeshTile* boundsTile_;
+  const std::vector<NavMeshData::PolyBounds>& bounds_;
+  Candidate cand_[kCapacity];
+  int n_ = 0;
+  bool overflow_ = false;
+};
+
 }  // namespace
 
 void NavMeshSource::Add(const Vec3& a, const Vec3& b, const Vec3& c, int area) {
@@ -132,6 +215,7 @@ void NavMeshData::Clear() {
   query_ = nullptr;
   nav_ = nullptr;
   tris_ = {};
+  polyBounds_.clear();
   polys_ = 0;
   filterMasks_.clear();
 }
@@ -355,10 +439,86 @@ bool NavMeshData::Adopt(unsigned char* data, int size, int polygons, const NavMe
       tris_.areas.push_back(area);
     }
   }
+
+  // Polygon bounds for nearest-point searches. Detour's closest points are blends of these vertices; the margin
+  // covers their rounding many times over.
+  if (tile) {
+    float extent = 1;
+    for (int k = 0; k < 3; ++k)
+      extent = std::max({extent, std::abs(tile->header->bmin[k]), std::abs(tile->header->bmax[k])});
+    const float margin = 1e-3f + extent * 1e-5f;
+    polyBounds_.resize(static_cast<size_t>(tile->header->polyCount));
+    for (int p = 0; p < tile->header->polyCount; ++p) {
+      const dtPoly& poly = tile->polys[p];
+      PolyBounds& b = polyBounds_[static_cast<size_t>(p)];
+      for (int k = 0; k < 3; ++k) b.lo[k] = FLT_MAX, b.hi[k] = -FLT_MAX;
+      auto grow = [&](const float* v) {
+        for (int k = 0; k < 3; ++k) b.lo[k] = std::min(b.lo[k], v[k]), b.hi[k] = std::max(b.hi[k], v[k]);
+      };
+      for (int j = 0; j < poly.vertCount; ++j) grow(&tile->verts[poly.verts[j] * 3]);
+      if (poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION || !tile->detailMeshes) {
+        // No detail mesh to bound: measured always.
+        for (int k = 0; k < 3; ++k) b.lo[k] = -FLT_MAX, b.hi[k] = FLT_MAX;
+        continue;
+      }
+      const dtPolyDetail& pd = tile->detailMeshes[p];
+      for (unsigned int j = 0; j < pd.vertCount; ++j) grow(&tile->detailVerts[(pd.vertBase + j) * 3]);
+      for (int k = 0; k < 3; ++k) b.lo[k] -= margin, b.hi[k] += margin;
+    }
+  }
   return true;
 }
 
 bool NavMeshData::Nearest(const Vec3& p, const Vec3& ext, uint32_t areaMask, Vec3& out, uint64_t& ref) const {
+  if (!query_) return false;
+  const dtQueryFilter& filter = NearestFilter(areaMask);
+  const dtNavMesh& nav = *nav_;
+  NearestPolyQuery q(&p.x, nav, nav.getTile(0), polyBounds_);
+  if (dtStatusFailed(query_->queryPolygons(&p.x, &ext.x, &filter, &q))) return false;
+  if (q.overflow()) return NearestByDetour(p, ext, areaMask, out, ref);
+  NearestPolyQuery::Candidate* c = q.candidates();
+  int left = q.count();
+  // Detour's measure: the squared distance to the closest point, or, for a point over the polygon, the squared
+  // height beyond the climb height (so a floor a step below wins over a wall beside).
+  const float climb = nav.getTile(0) ? nav.getTile(0)->header->walkableClimb : 0;
+  dtPolyRef best = 0;
+  float bestMeasure = FLT_MAX;
+  int bestOrder = INT_MAX;
+  float bestPt[3] = {0, 0, 0};
+  // Polygons by bound, then by Detour's order; the few measured are picked from the rest each time.
+  while (left > 0) {
+    int pick = 0;
+    for (int i = 1; i < left; ++i)
+      if (c[i].bound < c[pick].bound || (c[i].bound == c[pick].bound && c[i].order < c[pick].order)) pick = i;
+    const NearestPolyQuery::Candidate cand = c[pick];
+    c[pick] = c[--left];
+    if (cand.bound > bestMeasure) break;
+    if (best && cand.bound == bestMeasure && cand.order > bestOrder) continue;
+    float pt[3], diff[3];
+    bool over = false;
+    query_->closestPointOnPoly(cand.ref, &p.x, pt, &over);
+    dtVsub(diff, &p.x, pt);
+    float measure;
+    if (over) {
+      measure = dtAbs(diff[1]) - climb;
+      measure = measure > 0 ? measure * measure : 0;
+    } else {
+      measure = dtVlenSqr(diff);
+    }
+    if (measure < bestMeasure || (best && measure == bestMeasure && cand.order < bestOrder)) {
+      best = cand.ref;
+      bestMeasure = measure;
+      bestOrder = cand.order;
+      dtVcopy(bestPt, pt);
+    }
+  }
+  if (!best) return false;
+  out = Vec3(bestPt[0], bestPt[1], bestPt[2]);
+  ref = best;
+  return true;
+}
+
+bool NavMeshData::NearestByDetour(const Vec3& p, const Vec3& ext, uint32_t areaMask, Vec3& out, uint64_t& ref) const {
   if (!query_) return false;
   dtQueryFilter filter = FilterFor(areaMask);
   dtPolyRef r = 0;

@@ -48,8 +48,12 @@ class NavMeshData {
   bool valid() const { return nav_ != nullptr; }
 
   std::optional<NavMeshHit> Sample(const Vec3& p, float maxDistance, uint32_t areaMask) const;
-  /// Nearest polygon point in a box of half extents `ext` (any area in the mask).
+  /// Nearest polygon point in a box of half extents `ext` (any area in the mask): Detour's nearest polygon and
+  /// point, found by visiting the polygons in the box nearest bound first and stopping once no further polygon can
+  /// be nearer.
   bool Nearest(const Vec3& p, const Vec3& ext, uint32_t areaMask, Vec3& out, uint64_t& ref) const;
+  /// The same answer from Detour's own search, which measures every polygon in the box (for comparison).
+  bool NearestByDetour(const Vec3& p, const Vec3& ext, uint32_t areaMask, Vec3& out, uint64_t& ref) const;
   const NavMeshTriangulation& triangulation() const { return tris_; }
   const NavMeshBuildSettings& settings() const { return settings_; }
   dtCrowd* crowd() const { return crowd_; }
@@ -59,6 +63,12 @@ class NavMeshData {
   /// the crowd keeps up to 16 masks, a further mask shares the last one with a warning.
   int CrowdFilter(uint32_t areaMask);
 
+  /// Bounds of each polygon of the mesh's tile (its outline and detail vertices), by polygon index, widened by a
+  /// margin that covers rounding in Detour's closest-point arithmetic.
+  struct PolyBounds {
+    float lo[3], hi[3];
+  };
+
  private:
   void Clear();
   /// Sets up the mesh, its query and crowd over Detour tile data (taking it) and the triangulation from it.
@@ -66,6 +76,8 @@ class NavMeshData {
   dtNavMesh* nav_ = nullptr;
   dtNavMeshQuery* query_ = nullptr;
   dtCrowd* crowd_ = nullptr;
+  /// By polygon index of the mesh's tile, made with the tile in Adopt.
+  std::vector<PolyBounds> polyBounds_;
   NavMeshTriangulation tris_;
   NavMeshBuildSettings settings_;
   int polys_ = 0;
