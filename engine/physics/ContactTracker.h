@@ -39,6 +39,12 @@ class ContactTracker {
     bool trigger = false;
     auto operator<=>(const Pair& o) const { return std::tie(a, b) <=> std::tie(o.a, o.b); }
     bool operator==(const Pair& o) const { return a == o.a && b == o.b; }
+    /// The order of <=> as two integers (slot, then generation, of a and then of b).
+    static uint64_t Key(const ColliderHandle& h) { return uint64_t{h.slot} << 32 | h.gen; }
+    bool Before(const Pair& o) const {
+      const uint64_t ka = Key(a), koa = Key(o.a);
+      return ka < koa || (ka == koa && Key(b) < Key(o.b));
+    }
   };
   /// One manifold of a pair (or one point of it, for compound bodies whose points map to different colliders).
   struct RawContact {
@@ -49,13 +55,21 @@ class ContactTracker {
     bool touching;  // some point at distance <= 0
   };
   enum class Kind { Enter, Stay, Exit };
+  struct Event {
+    Pair pair;
+    Kind kind;
+    size_t firstPoint = 0, pointCount = 0;  ///< collision enters: their points in the tick's point list
+  };
 
-  void Dispatch(const Pair& p, Kind kind, const std::vector<ContactPoint>* contacts);
+  void Dispatch(const Pair& p, Kind kind, const ContactPoint* points, size_t pointCount);
 
   const PhysicsWorld& world_;
   std::vector<Pair> pairs_;  // the pairs of the last tick, sorted
+  // Buffers of Collect, kept between ticks so that a tick allocates nothing once they are large enough.
   std::vector<RawContact> contacts_;
   std::vector<Pair> current_;
+  std::vector<Event> events_;
+  std::vector<ContactPoint> points_;
 };
 
 }  // namespace eng
