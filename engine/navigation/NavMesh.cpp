@@ -24,6 +24,8 @@ std::array<std::string, navarea::kCount>& AreaNames() {
   return names;
 }
 
+uint32_t gAreaCostsVersion = 0;
+
 std::array<float, navarea::kCount>& AreaCosts() {
   static std::array<float, navarea::kCount> costs = [] {
     std::array<float, navarea::kCount> c;
@@ -101,7 +103,10 @@ void NavMesh::SetAreaCost(int area, float cost) {
     cost = 1.0f;
   }
   AreaCosts()[area] = cost;
+  ++gAreaCostsVersion;
 }
+
+uint32_t NavMesh::AreaCostsVersion() { return gAreaCostsVersion; }
 
 float NavMesh::GetAreaCost(int area) { return area >= 0 && area < navarea::kCount ? AreaCosts()[area] : 1.0f; }
 
