@@ -506,8 +506,8 @@ void NavMeshData::BuildPolyGrid(const dtMeshTile& tile) {
     leaf.poly = node.i;
     leaf.order = i;
   }
-  // Cells of about two metres over the tile in x and z.
-  grid_.cell = std::max(1, static_cast<int>(2.0f * h.bvQuantFactor));
+  // Cells of about four metres over the tile in x and z (a query of two metres either way spans two or three).
+  grid_.cell = std::max(1, static_cast<int>(4.0f * h.bvQuantFactor));
   const float qx = (h.bmax[0] - h.bmin[0]) * h.bvQuantFactor, qz = (h.bmax[2] - h.bmin[2]) * h.bvQuantFactor;
   grid_.nx = std::clamp(static_cast<int>(qx) / grid_.cell + 1, 1, 256);
   grid_.nz = std::clamp(static_cast<int>(qz) / grid_.cell + 1, 1, 256);
