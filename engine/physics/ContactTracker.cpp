@@ -32,9 +32,10 @@ void ContactTracker::Collect(btDispatcher& dispatcher) {
   contacts.clear();
   cur.clear();
   btDispatcher* d = &dispatcher;
-  int n = d->getNumManifolds();
+  const int n = d->getNumManifolds();
+  btPersistentManifold** manifolds = d->getInternalManifoldPointer();  // one call, not one per manifold
   for (int i = 0; i < n; ++i) {
-    btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+    btPersistentManifold* m = manifolds[i];
     int np = m->getNumContacts();
     if (np == 0) continue;
     const btCollisionObject* o0 = m->getBody0();
@@ -67,15 +68,13 @@ void ContactTracker::Collect(btDispatcher& dispatcher) {
   }
   // A pair begins when a point reaches distance <= 0. Once begun it lasts while the manifold keeps any point
   // (within Bullet's breaking threshold): resting contacts hover around zero and would otherwise flicker.
-  std::sort(contacts.begin(), contacts.end(), [](auto& x, auto& y) { return x.pair.Before(y.pair); });
+  std::sort(contacts.begin(), contacts.end(), [](auto& x, auto& y) { return x.pair < y.pair; });
   for (size_t i = 0; i < contacts.size();) {
     size_t j = i;
     bool touching = false;
     for (; j < contacts.size() && contacts[j].pair == contacts[i].pair; ++j) touching |= contacts[j].touching;
     const Pair& p = contacts[i].pair;
-    if (touching ||
-        std::binary_search(pairs_.begin(), pairs_.end(), p, [](const Pair& x, const Pair& y) { return x.Before(y); }))
-      cur.push_back(p);
+    if (touching || std::binary_search(pairs_.begin(), pairs_.end(), p)) cur.push_back(p);
     i = j;
   }
 
@@ -90,9 +89,9 @@ void ContactTracker::Collect(btDispatcher& dispatcher) {
   points.clear();
   size_t i = 0, j = 0;
   while (i < pairs_.size() || j < cur.size()) {
-    if (j == cur.size() || (i < pairs_.size() && pairs_[i].Before(cur[j]))) {
+    if (j == cur.size() || (i < pairs_.size() && pairs_[i] < cur[j])) {
       events.push_back({pairs_[i++], Kind::Exit});
-    } else if (i == pairs_.size() || cur[j].Before(pairs_[i])) {
+    } else if (i == pairs_.size() || cur[j] < pairs_[i]) {
       events.push_back({cur[j++], Kind::Enter});
     } else {
       if (cur[j].trigger) events.push_back({cur[j], Kind::Stay});
@@ -105,7 +104,7 @@ void ContactTracker::Collect(btDispatcher& dispatcher) {
     if (e.kind != Kind::Enter || e.pair.trigger) continue;
     e.firstPoint = points.size();
     auto it = std::lower_bound(contacts.begin(), contacts.end(), e.pair,
-                               [](const RawContact& rc, const Pair& q) { return rc.pair.Before(q); });
+                               [](const RawContact& rc, const Pair& q) { return rc.pair < q; });
     for (; it != contacts.end() && it->pair == e.pair; ++it) {
       const int first = it->point < 0 ? 0 : it->point;
       const int last = it->point < 0 ? it->manifold->getNumContacts() : it->point + 1;

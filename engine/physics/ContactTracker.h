@@ -39,12 +39,6 @@ class ContactTracker {
     bool trigger = false;
     auto operator<=>(const Pair& o) const { return std::tie(a, b) <=> std::tie(o.a, o.b); }
     bool operator==(const Pair& o) const { return a == o.a && b == o.b; }
-    /// The order of <=> as two integers (slot, then generation, of a and then of b).
-    static uint64_t Key(const ColliderHandle& h) { return uint64_t{h.slot} << 32 | h.gen; }
-    bool Before(const Pair& o) const {
-      const uint64_t ka = Key(a), koa = Key(o.a);
-      return ka < koa || (ka == koa && Key(b) < Key(o.b));
-    }
   };
   /// One manifold of a pair (or one point of it, for compound bodies whose points map to different colliders).
   struct RawContact {
