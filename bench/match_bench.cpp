@@ -6,6 +6,7 @@
 // results) and compares the resident memory at the end with the one after the first match.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/navigation/NavMeshAgent.h"
+#include "engine/navigation/NavMeshBuildCache.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -301,9 +303,14 @@ int Soak(int matches, uint64_t seed, const std::string& trace) {
     ++ended;
     const double rss = ResidentBytes();
     if (ended == reference) afterFirst = rss;
-    if (ended == 1 || ended % 10 == 0)
-      std::printf("match %d of %d: game time %.0f s, resident %.1f MB\n", ended, matches, rig.engine().time().time,
-                  rss / 1e6);
+    if (ended == 1 || ended % 10 == 0) {
+      const struct mallinfo2 heap = mallinfo2();
+      std::printf(
+          "match %d of %d: game time %.0f s, resident %.1f MB, heap in use %.2f MB, free in heap %.2f MB, "
+          "mapped %.2f MB, navigation meshes kept %.2f MB\n",
+          ended, matches, rig.engine().time().time, rss / 1e6, heap.uordblks / 1e6, heap.fordblks / 1e6,
+          heap.hblkhd / 1e6, eng::NavMeshBuildCache::bytes() / 1e6);
+    }
     std::fflush(stdout);
     lastEnd = rig.engine().time().time;
   });
@@ -325,6 +332,12 @@ int Soak(int matches, uint64_t seed, const std::string& trace) {
     std::printf("INFO soak_matches %d of %d ended\n", ended, matches);
     std::printf("GOAL memory_ratio %.3f <= 1.01 (end of match %d against the end of match %d)\n", end / afterFirst,
                 ended, reference);
+  }
+  // With PLUMBO_SOAK_NO_TEARDOWN set the process ends here, before any teardown: a heap profiler's "leaked" list
+  // is then what the soak holds after its last match (two soak lengths, diffed, show what grows).
+  if (std::getenv("PLUMBO_SOAK_NO_TEARDOWN")) {
+    std::fflush(stdout);
+    _exit(ended == matches ? code : 1);
   }
   return ended == matches ? code : 1;
 }

@@ -20,6 +20,7 @@ namespace {
 using namespace eng;
 
 std::vector<double> gSampleMicros;
+double gPointP99 = 0;
 
 // A 40 x 40 arena floor with a raised centre platform, ramps' worth of blocks and ~40 obstacles.
 NavMeshSurface* BuildStage() {
@@ -60,6 +61,31 @@ void BM_SamplePosition(benchmark::State& state) {
   state.counters["hit_rate"] = static_cast<double>(found) / std::max<size_t>(1, i);
 }
 BENCHMARK(BM_SamplePosition);
+
+// The same queries, each timed 40 times and kept at its fastest: the cost of every point without the machine's
+// scheduling noise, so its tail shows which points are slow rather than which calls were interrupted.
+void BM_SamplePositionPerPoint(benchmark::State& state) {
+  Engine engine;
+  BuildStage();
+  Random rng(7);
+  std::vector<Vec3> points(4096);
+  for (Vec3& p : points) p = {rng.Range(-22.0f, 22.0f), rng.Range(-0.5f, 2.0f), rng.Range(-22.0f, 22.0f)};
+  std::vector<double> fastest(points.size(), 1e9);
+  for (auto _ : state)
+    for (int r = 0; r < 40; ++r)
+      for (size_t i = 0; i < points.size(); ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        auto hit = NavMesh::SamplePosition(points[i], 2.0f, 1u << navarea::kWalkable);
+        auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(hit);
+        fastest[i] = std::min(fastest[i], std::chrono::duration<double, std::micro>(t1 - t0).count());
+      }
+  std::sort(fastest.begin(), fastest.end());
+  gPointP99 = fastest[static_cast<size_t>(0.99 * (fastest.size() - 1))];
+  state.counters["p99_us"] = gPointP99;
+  state.counters["max_us"] = fastest.back();
+}
+BENCHMARK(BM_SamplePositionPerPoint)->Iterations(1);
 
 // A 71 x 71 vertex height field: 70 x 70 quads, 9,800 triangles.
 void BM_NavMeshBuild10k(benchmark::State& state) {
@@ -123,5 +149,6 @@ int main(int argc, char** argv) {
     double p99 = gSampleMicros[static_cast<size_t>(0.99 * (gSampleMicros.size() - 1))];
     std::printf("GOAL sample_p99_us %.3f <= 1.5\n", p99);
   }
+  if (gPointP99 > 0) std::printf("INFO sample_per_point_p99_us %.3f (each point at its fastest of 40)\n", gPointP99);
   return 0;
 }

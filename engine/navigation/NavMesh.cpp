@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/navigation/NavMeshData.h"
+#include "engine/navigation/NavMeshSurface.h"
 #include "engine/navigation/NavigationWorld.h"
 
 namespace eng {
@@ -22,6 +23,8 @@ std::array<std::string, navarea::kCount>& AreaNames() {
   }();
   return names;
 }
+
+uint32_t gAreaCostsVersion = 0;
 
 std::array<float, navarea::kCount>& AreaCosts() {
   static std::array<float, navarea::kCount> costs = [] {
@@ -42,9 +45,10 @@ std::optional<NavMeshHit> NavMesh::SamplePosition(const Vec3& point, float maxDi
   NavigationWorld* w = NavigationWorld::Find();
   if (!w) return std::nullopt;
   std::optional<NavMeshHit> best;
-  for (const NavMeshData* d : w->meshes())
-    if (auto hit = d->Sample(point, maxDistance, areaMask); hit && (!best || hit->distance < best->distance))
-      best = hit;
+  for (const NavMeshSurface* s : w->surfaces())
+    if (const NavMeshData* d = s->data())
+      if (auto hit = d->Sample(point, maxDistance, areaMask); hit && (!best || hit->distance < best->distance))
+        best = hit;
   return best;
 }
 
@@ -99,7 +103,10 @@ void NavMesh::SetAreaCost(int area, float cost) {
     cost = 1.0f;
   }
   AreaCosts()[area] = cost;
+  ++gAreaCostsVersion;
 }
+
+uint32_t NavMesh::AreaCostsVersion() { return gAreaCostsVersion; }
 
 float NavMesh::GetAreaCost(int area) { return area >= 0 && area < navarea::kCount ? AreaCosts()[area] : 1.0f; }
 

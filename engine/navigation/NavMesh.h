@@ -73,6 +73,8 @@ struct NavMesh {
   /// Cost of walking one metre over an area, for every agent's path (1 for every area unless set; at least 1).
   static void SetAreaCost(int area, float cost);
   static float GetAreaCost(int area);
+  /// Changes with every SetAreaCost: what is made from the area costs is kept by it.
+  static uint32_t AreaCostsVersion();
 };
 
 }  // namespace eng

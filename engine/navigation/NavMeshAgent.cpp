@@ -1,5 +1,7 @@
 #include "engine/navigation/NavMeshAgent.h"
 
+#include <bit>
+
 #include "DetourCrowd.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -66,6 +68,7 @@ void NavMeshAgent::Join(const NavMeshData* mesh, const Vec3& at) {
   }
   mesh_ = m;
   index_ = idx;
+  pushed_ = {};  // a new crowd agent: its parameters are set again on the next frame
   writtenVersion_ = transform()->version();
   if (hasDestination_ && !stopped_) Request();
 }
@@ -75,11 +78,30 @@ void NavMeshAgent::Leave() {
   mesh_ = nullptr;
   index_ = -1;
   moving_ = false;
+  pushed_ = {};
+}
+
+NavMeshAgent::ParamsKey NavMeshAgent::CurrentParamsKey() const {
+  ParamsKey k;
+  k.speed = std::bit_cast<uint32_t>(speed);
+  k.acceleration = std::bit_cast<uint32_t>(acceleration);
+  k.radius = std::bit_cast<uint32_t>(radius);
+  k.height = std::bit_cast<uint32_t>(height);
+  k.areaMask = areaMask;
+  k.costs = NavMesh::AreaCostsVersion();
+  k.mesh = mesh_;
+  k.index = index_;
+  return k;
 }
 
 void NavMeshAgent::PushParams() {
+  // The parameters (and the crowd filter of the agent's mask, which they set up) come from the settings, the mask
+  // and the area costs only: unchanged, the crowd already has them.
+  const ParamsKey key = CurrentParamsKey();
+  if (key == pushed_) return;
   dtCrowdAgentParams params = ParamsOf(*this, *mesh_);
   mesh_->crowd()->updateAgentParameters(index_, &params);
+  pushed_ = key;
 }
 
 bool NavMeshAgent::Request() {

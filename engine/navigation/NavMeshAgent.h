@@ -64,7 +64,17 @@ class NavMeshAgent : public Component {
   uint64_t writtenVersion_ = ~0ull;
 
  private:
+  /// What the crowd's parameters of the agent were made from: PushParams leaves them while it is the same.
+  struct ParamsKey {
+    uint32_t speed = 0, acceleration = 0, radius = 0, height = 0;  ///< the settings' bits
+    uint32_t areaMask = 0, costs = 0;
+    const NavMeshData* mesh = nullptr;
+    int index = -1;
+    bool operator==(const ParamsKey&) const = default;
+  };
+  ParamsKey CurrentParamsKey() const;
   bool Request();
+  ParamsKey pushed_;
   Vec3 destination_{0};
   bool hasDestination_ = false;
   bool moving_ = false;

@@ -105,6 +105,14 @@ size_t NavMeshBuildCache::size() {
   return st.entries.size();
 }
 
+size_t NavMeshBuildCache::bytes() {
+  State& st = TheState();
+  std::lock_guard lock(st.mutex);
+  size_t n = 0;
+  for (const Entry& e : st.entries) n += e.key.capacity() + e.data.capacity();
+  return n;
+}
+
 uint64_t NavMeshBuildCache::hits() {
   State& st = TheState();
   std::lock_guard lock(st.mutex);

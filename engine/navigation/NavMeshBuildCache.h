@@ -27,6 +27,8 @@ class NavMeshBuildCache {
   static void Store(std::vector<uint8_t> key, const uint8_t* data, size_t size, int polygons);
   static void Clear();
   static size_t size();
+  /// Heap the entries hold (their keys and data).
+  static size_t bytes();
   static uint64_t hits();
   /// Entries kept at most (a few layouts: the current one and those a session goes back to).
   static constexpr size_t kCapacity = 4;

@@ -1,10 +1,13 @@
 #include "engine/navigation/NavMeshData.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "DetourCommon.h"
 #include "DetourCrowd.h"
 #include "DetourNavMesh.h"
 #include "DetourNavMeshBuilder.h"
@@ -112,6 +115,103 @@ dtQueryFilter FilterFor(uint32_t areaMask) {
   return f;
 }
 
+/// The filter of a nearest-point search: which polygons count depends on their flags only (area costs play no
+/// part), so the filters of the last few masks are kept, keyed by the mask.
+const dtQueryFilter& NearestFilter(uint32_t areaMask) {
+  struct Kept {
+    uint32_t mask = 0;
+    bool set = false;
+    dtQueryFilter filter;
+  };
+  static constexpr int kKept = 4;
+  thread_local Kept kept[kKept];
+  thread_local int next = 0;
+  for (Kept& k : kept)
+    if (k.set && k.mask == areaMask) return k.filter;
+  Kept& k = kept[next];
+  next = (next + 1) % kKept;
+  k.filter = dtQueryFilter();
+  SetUpFilter(k.filter, areaMask);
+  k.mask = areaMask;
+  k.set = true;
+  return k.filter;
+}
+
+/// The polygons a nearest-point search may pick (those Detour's box query visits), each with its place in
+/// Detour's visiting order and a lower bound of the measure Detour's search gives it (from the polygon's
+/// bounds). Detour keeps the first polygon in its order with the smallest measure; measuring polygons by
+/// increasing bound and stopping at a bound above the best measure found picks the same polygon with far fewer
+/// measurements.
+struct NearestCandidates {
+  struct Candidate {
+    float bound;
+    int order;
+    dtPolyRef ref;
+  };
+  static constexpr int kCapacity = 256;
+  Candidate c[kCapacity];
+  int n = 0;
+  bool overflow = false;
+
+  void Add(float bound, int order, dtPolyRef ref) {
+    if (n == kCapacity) {
+      overflow = true;
+      return;
+    }
+    c[n++] = {bound, order, ref};
+  }
+};
+
+/// At most the measure of any point of the (widened) box: a point outside the box in x or z is not over the
+/// polygon, so its measure is the squared distance; over it, the measure is the squared height above the climb.
+float MeasureBound(const NavMeshData::PolyBounds& b, const float* center, float climb) {
+  float d[3];
+  for (int k = 0; k < 3; ++k) d[k] = std::max(std::max(b.lo[k] - center[k], center[k] - b.hi[k]), 0.0f);
+  if (d[0] == 0 && d[2] == 0) {
+    const float above = std::max(d[1] - climb, 0.0f);
+    return above * above;
+  }
+  return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+}
+
+/// Collects the candidates from Detour's own box query (for meshes without the polygon grid).
+class NearestPolyQuery final : public dtPolyQuery {
+ public:
+  NearestPolyQuery(const float* center, const dtNavMesh& nav, const dtMeshTile* boundsTile,
+                   const std::vector<NavMeshData::PolyBounds>& bounds, NearestCandidates& out)
+      : center_(center), nav_(nav), boundsTile_(boundsTile), bounds_(bounds), out_(out) {}
+
+  void process(const dtMeshTile* tile, dtPoly** /*polys*/, dtPolyRef* refs, int count) override {
+    const float climb = tile->header->walkableClimb;
+    for (int i = 0; i < count; ++i) {
+      float bound = 0;  // unknown bounds: always measured
+      const unsigned int ip = nav_.decodePolyIdPoly(refs[i]);
+      if (tile == boundsTile_ && ip < bounds_.size()) bound = MeasureBound(bounds_[ip], center_, climb);
+      out_.Add(bound, out_.n, refs[i]);
+    }
+  }
+
+ private:
+  const float* center_;
+  const dtNavMesh& nav_;
+  const dtMeshTile* boundsTile_;
+  const std::vector<NavMeshData::PolyBounds>& bounds_;
+  NearestCandidates& out_;
+};
+
+/// Detour's quantised query box of a tile (as its box query makes it): clamped to the tile, rounded outwards to
+/// the tile's bounding-volume units.
+void QuantiseQueryBox(const dtMeshHeader& h, const float* qmin, const float* qmax, unsigned short* bmin,
+                      unsigned short* bmax) {
+  const float qfac = h.bvQuantFactor;
+  for (int k = 0; k < 3; ++k) {
+    const float lo = dtClamp(qmin[k], h.bmin[k], h.bmax[k]) - h.bmin[k];
+    const float hi = dtClamp(qmax[k], h.bmin[k], h.bmax[k]) - h.bmin[k];
+    bmin[k] = static_cast<unsigned short>(static_cast<unsigned short>(qfac * lo) & 0xfffe);
+    bmax[k] = static_cast<unsigned short>(static_cast<unsigned short>(qfac * hi + 1) | 1);
+  }
+}
+
 }  // namespace
 
 void NavMeshSource::Add(const Vec3& a, const Vec3& b, const Vec3& c, int area) {
@@ -132,6 +232,8 @@ void NavMeshData::Clear() {
   query_ = nullptr;
   nav_ = nullptr;
   tris_ = {};
+  polyBounds_.clear();
+  grid_ = {};
   polys_ = 0;
   filterMasks_.clear();
 }
@@ -355,10 +457,166 @@ bool NavMeshData::Adopt(unsigned char* data, int size, int polygons, const NavMe
       tris_.areas.push_back(area);
     }
   }
+
+  // Polygon bounds for nearest-point searches. Detour's closest points are blends of these vertices; the margin
+  // covers their rounding many times over.
+  if (tile) {
+    float extent = 1;
+    for (int k = 0; k < 3; ++k)
+      extent = std::max({extent, std::abs(tile->header->bmin[k]), std::abs(tile->header->bmax[k])});
+    const float margin = 1e-3f + extent * 1e-5f;
+    polyBounds_.resize(static_cast<size_t>(tile->header->polyCount));
+    for (int p = 0; p < tile->header->polyCount; ++p) {
+      const dtPoly& poly = tile->polys[p];
+      PolyBounds& b = polyBounds_[static_cast<size_t>(p)];
+      for (int k = 0; k < 3; ++k) b.lo[k] = FLT_MAX, b.hi[k] = -FLT_MAX;
+      auto grow = [&](const float* v) {
+        for (int k = 0; k < 3; ++k) b.lo[k] = std::min(b.lo[k], v[k]), b.hi[k] = std::max(b.hi[k], v[k]);
+      };
+      for (int j = 0; j < poly.vertCount; ++j) grow(&tile->verts[poly.verts[j] * 3]);
+      if (poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION || !tile->detailMeshes) {
+        // No detail mesh to bound: measured always.
+        for (int k = 0; k < 3; ++k) b.lo[k] = -FLT_MAX, b.hi[k] = FLT_MAX;
+        continue;
+      }
+      const dtPolyDetail& pd = tile->detailMeshes[p];
+      for (unsigned int j = 0; j < pd.vertCount; ++j) grow(&tile->detailVerts[(pd.vertBase + j) * 3]);
+      for (int k = 0; k < 3; ++k) b.lo[k] -= margin, b.hi[k] += margin;
+    }
+    BuildPolyGrid(*tile);
+  }
   return true;
 }
 
+void NavMeshData::BuildPolyGrid(const dtMeshTile& tile) {
+  grid_ = {};
+  const dtMeshHeader& h = *tile.header;
+  if (!tile.bvTree || h.bvNodeCount <= 0 || h.offMeshConCount > 0 || !(h.bvQuantFactor > 0) ||
+      polyBounds_.size() != static_cast<size_t>(h.polyCount))
+    return;
+  for (int i = 0; i < h.bvNodeCount; ++i) {
+    const dtBVNode& node = tile.bvTree[i];
+    if (node.i < 0) continue;
+    if (node.i >= h.polyCount) {  // not a tree Detour built: its own query then
+      grid_ = {};
+      return;
+    }
+    PolyGrid::Leaf& leaf = grid_.leaves.emplace_back();
+    for (int k = 0; k < 3; ++k) leaf.qlo[k] = node.bmin[k], leaf.qhi[k] = node.bmax[k];
+    leaf.poly = node.i;
+    leaf.order = i;
+  }
+  // Cells of about four metres over the tile in x and z (a query of two metres either way spans two or three).
+  grid_.cell = std::max(1, static_cast<int>(4.0f * h.bvQuantFactor));
+  const float qx = (h.bmax[0] - h.bmin[0]) * h.bvQuantFactor, qz = (h.bmax[2] - h.bmin[2]) * h.bvQuantFactor;
+  grid_.nx = std::clamp(static_cast<int>(qx) / grid_.cell + 1, 1, 256);
+  grid_.nz = std::clamp(static_cast<int>(qz) / grid_.cell + 1, 1, 256);
+  grid_.start.assign(static_cast<size_t>(grid_.nx * grid_.nz + 1), 0);
+  for (PolyGrid::Leaf& b : grid_.leaves) {
+    b.cx = static_cast<unsigned short>(grid_.CellX(b.qlo[0]));
+    b.cz = static_cast<unsigned short>(grid_.CellZ(b.qlo[2]));
+  }
+  auto each = [&](const PolyGrid::Leaf& b, auto&& f) {
+    for (int cz = grid_.CellZ(b.qlo[2]); cz <= grid_.CellZ(b.qhi[2]); ++cz)
+      for (int cx = grid_.CellX(b.qlo[0]); cx <= grid_.CellX(b.qhi[0]); ++cx) f(cz * grid_.nx + cx);
+  };
+  for (const PolyGrid::Leaf& b : grid_.leaves) each(b, [&](int cell) { ++grid_.start[static_cast<size_t>(cell) + 1]; });
+  for (size_t i = 1; i < grid_.start.size(); ++i) grid_.start[i] += grid_.start[i - 1];
+  grid_.cellLeaves.resize(static_cast<size_t>(grid_.start.back()));
+  std::vector<int> fill(grid_.start.begin(), grid_.start.end() - 1);
+  for (int l = 0; l < static_cast<int>(grid_.leaves.size()); ++l)
+    each(grid_.leaves[static_cast<size_t>(l)],
+         [&](int cell) { grid_.cellLeaves[static_cast<size_t>(fill[static_cast<size_t>(cell)]++)] = l; });
+}
+
 bool NavMeshData::Nearest(const Vec3& p, const Vec3& ext, uint32_t areaMask, Vec3& out, uint64_t& ref) const {
+  if (!query_) return false;
+  const dtQueryFilter& filter = NearestFilter(areaMask);
+  const dtNavMesh& nav = *nav_;
+  const dtMeshTile* tile = nav.getTile(0);
+  NearestCandidates cands;
+  if (!grid_.start.empty() && IsFinite(p) && IsFinite(ext) && ext.x >= 0 && ext.y >= 0 && ext.z >= 0) {
+    // The polygons Detour's box query visits, found through the grid: those whose bounding-volume leaf overlaps
+    // the quantised query box and that pass the filter, in the order of their leaves.
+    const dtMeshHeader& h = *tile->header;
+    float qmin[3], qmax[3];
+    dtVsub(qmin, &p.x, &ext.x);
+    dtVadd(qmax, &p.x, &ext.x);
+    int minx, miny, maxx, maxy;
+    nav.calcTileLoc(qmin, &minx, &miny);
+    nav.calcTileLoc(qmax, &maxx, &maxy);
+    if (h.x >= minx && h.x <= maxx && h.y >= miny && h.y <= maxy) {
+      unsigned short bmin[3], bmax[3];
+      QuantiseQueryBox(h, qmin, qmax, bmin, bmax);
+      const int cx0 = grid_.CellX(bmin[0]), cx1 = grid_.CellX(bmax[0]);
+      const int cz0 = grid_.CellZ(bmin[2]), cz1 = grid_.CellZ(bmax[2]);
+      const dtPolyRef base = nav.getPolyRefBase(tile);
+      const unsigned short include = filter.getIncludeFlags(), exclude = filter.getExcludeFlags();
+      for (int cz = cz0; cz <= cz1; ++cz)
+        for (int cx = cx0; cx <= cx1; ++cx) {
+          const int cell = cz * grid_.nx + cx;
+          for (int i = grid_.start[cell]; i < grid_.start[cell + 1]; ++i) {
+            const PolyGrid::Leaf& b = grid_.leaves[static_cast<size_t>(grid_.cellLeaves[i])];
+            // Each leaf once: in the first cell it shares with the query.
+            if (cx != std::max<int>(b.cx, cx0) || cz != std::max<int>(b.cz, cz0)) continue;
+            if (bmin[0] > b.qhi[0] || bmax[0] < b.qlo[0] || bmin[1] > b.qhi[1] || bmax[1] < b.qlo[1] ||
+                bmin[2] > b.qhi[2] || bmax[2] < b.qlo[2])
+              continue;
+            const unsigned short flags = tile->polys[b.poly].flags;  // Detour's filter test
+            if (!(flags & include) || (flags & exclude)) continue;
+            cands.Add(MeasureBound(polyBounds_[static_cast<size_t>(b.poly)], &p.x, h.walkableClimb), b.order,
+                      base | static_cast<dtPolyRef>(b.poly));
+          }
+        }
+    }
+  } else {
+    NearestPolyQuery q(&p.x, nav, tile, polyBounds_, cands);
+    if (dtStatusFailed(query_->queryPolygons(&p.x, &ext.x, &filter, &q))) return false;
+  }
+  if (cands.overflow) return NearestByDetour(p, ext, areaMask, out, ref);
+  NearestCandidates::Candidate* c = cands.c;
+  int left = cands.n;
+  // Detour's measure: the squared distance to the closest point, or, for a point over the polygon, the squared
+  // height beyond the climb height (so a floor a step below wins over a wall beside).
+  const float climb = tile ? tile->header->walkableClimb : 0;
+  dtPolyRef best = 0;
+  float bestMeasure = FLT_MAX;
+  int bestOrder = INT_MAX;
+  float bestPt[3] = {0, 0, 0};
+  // Polygons by bound, then by Detour's order; the few measured are picked from the rest each time.
+  while (left > 0) {
+    int pick = 0;
+    for (int i = 1; i < left; ++i)
+      if (c[i].bound < c[pick].bound || (c[i].bound == c[pick].bound && c[i].order < c[pick].order)) pick = i;
+    const NearestCandidates::Candidate cand = c[pick];
+    c[pick] = c[--left];
+    if (cand.bound > bestMeasure) break;
+    if (best && cand.bound == bestMeasure && cand.order > bestOrder) continue;
+    float pt[3], diff[3];
+    bool over = false;
+    query_->closestPointOnPoly(cand.ref, &p.x, pt, &over);
+    dtVsub(diff, &p.x, pt);
+    float measure;
+    if (over) {
+      measure = dtAbs(diff[1]) - climb;
+      measure = measure > 0 ? measure * measure : 0;
+    } else {
+      measure = dtVlenSqr(diff);
+    }
+    if (measure < bestMeasure || (best && measure == bestMeasure && cand.order < bestOrder)) {
+      best = cand.ref;
+      bestMeasure = measure;
+      bestOrder = cand.order;
+      dtVcopy(bestPt, pt);
+    }
+  }
+  if (!best) return false;
+  out = Vec3(bestPt[0], bestPt[1], bestPt[2]);
+  ref = best;
+  return true;
+}
+
+bool NavMeshData::NearestByDetour(const Vec3& p, const Vec3& ext, uint32_t areaMask, Vec3& out, uint64_t& ref) const {
   if (!query_) return false;
   dtQueryFilter filter = FilterFor(areaMask);
   dtPolyRef r = 0;

@@ -1,5 +1,6 @@
 #pragma once
 /// One built Detour navigation mesh with its query object and its crowd (internal to the navigation module).
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 class dtNavMesh;
 class dtNavMeshQuery;
 class dtCrowd;
+struct dtMeshTile;
 
 namespace eng {
 
@@ -48,8 +50,12 @@ class NavMeshData {
   bool valid() const { return nav_ != nullptr; }
 
   std::optional<NavMeshHit> Sample(const Vec3& p, float maxDistance, uint32_t areaMask) const;
-  /// Nearest polygon point in a box of half extents `ext` (any area in the mask).
+  /// Nearest polygon point in a box of half extents `ext` (any area in the mask): Detour's nearest polygon and
+  /// point, found by visiting the polygons in the box nearest bound first and stopping once no further polygon can
+  /// be nearer.
   bool Nearest(const Vec3& p, const Vec3& ext, uint32_t areaMask, Vec3& out, uint64_t& ref) const;
+  /// The same answer from Detour's own search, which measures every polygon in the box (for comparison).
+  bool NearestByDetour(const Vec3& p, const Vec3& ext, uint32_t areaMask, Vec3& out, uint64_t& ref) const;
   const NavMeshTriangulation& triangulation() const { return tris_; }
   const NavMeshBuildSettings& settings() const { return settings_; }
   dtCrowd* crowd() const { return crowd_; }
@@ -59,13 +65,40 @@ class NavMeshData {
   /// the crowd keeps up to 16 masks, a further mask shares the last one with a warning.
   int CrowdFilter(uint32_t areaMask);
 
+  /// Bounds of each polygon of the mesh's tile (its outline and detail vertices), by polygon index, widened by a
+  /// margin that covers rounding in Detour's closest-point arithmetic.
+  struct PolyBounds {
+    float lo[3], hi[3];
+  };
+  /// The leaves of the tile's bounding-volume tree by cell of a grid over x and z (in the tile's quantised units),
+  /// each leaf in every cell its box overlaps; empty when the tile has no tree (Detour's own query then). Every
+  /// leaf node of the tree's array is kept, the unused zeroed nodes at its end too: Detour's query visits them.
+  struct PolyGrid {
+    struct Leaf {
+      unsigned short qlo[3], qhi[3];
+      unsigned short cx, cz;  ///< the first cell of the box
+      int poly;               ///< polygon index in the tile
+      int order;              ///< node index: Detour's visiting order
+    };
+    int cell = 1, nx = 0, nz = 0;
+    std::vector<Leaf> leaves;
+    std::vector<int> start;  ///< nx * nz + 1 offsets into cellLeaves
+    std::vector<int> cellLeaves;
+    int CellX(unsigned short q) const { return std::min(q / cell, nx - 1); }
+    int CellZ(unsigned short q) const { return std::min(q / cell, nz - 1); }
+  };
+
  private:
   void Clear();
   /// Sets up the mesh, its query and crowd over Detour tile data (taking it) and the triangulation from it.
   bool Adopt(unsigned char* data, int size, int polygons, const NavMeshBuildSettings& s);
+  void BuildPolyGrid(const dtMeshTile& tile);
   dtNavMesh* nav_ = nullptr;
   dtNavMeshQuery* query_ = nullptr;
   dtCrowd* crowd_ = nullptr;
+  /// By polygon index of the mesh's tile, made with the tile in Adopt.
+  std::vector<PolyBounds> polyBounds_;
+  PolyGrid grid_;
   NavMeshTriangulation tris_;
   NavMeshBuildSettings settings_;
   int polys_ = 0;

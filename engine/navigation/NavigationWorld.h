@@ -33,6 +33,8 @@ class NavigationWorld final : public EngineSystem {
 
   /// Valid meshes of enabled surfaces.
   std::vector<const NavMeshData*> meshes() const;
+  /// The enabled surfaces (each with a mesh or none), in the order meshes() lists theirs.
+  const std::vector<NavMeshSurface*>& surfaces() const { return surfaces_; }
   /// The mesh with the nearest polygon to `p` inside half extents `ext`, with that point.
   const NavMeshData* Locate(const Vec3& p, const Vec3& ext, uint32_t areaMask, Vec3& at) const;
 

@@ -32,9 +32,10 @@ void ContactTracker::Collect(btDispatcher& dispatcher) {
   contacts.clear();
   cur.clear();
   btDispatcher* d = &dispatcher;
-  int n = d->getNumManifolds();
+  const int n = d->getNumManifolds();
+  btPersistentManifold** manifolds = d->getInternalManifoldPointer();  // one call, not one per manifold
   for (int i = 0; i < n; ++i) {
-    btPersistentManifold* m = d->getManifoldByIndexInternal(i);
+    btPersistentManifold* m = manifolds[i];
     int np = m->getNumContacts();
     if (np == 0) continue;
     const btCollisionObject* o0 = m->getBody0();
@@ -80,27 +81,28 @@ void ContactTracker::Collect(btDispatcher& dispatcher) {
   // Diff against the previous tick; the new set becomes current before any handler runs, so handlers that
   // disable colliders remove their pairs from it. Collisions have no stay notification, so their stays are
   // skipped here.
-  struct Event {
-    Pair pair;
-    Kind kind;
-    std::vector<ContactPoint> points;  // collision enters only
-  };
-  std::vector<Event> events;
+  // The buffers are taken for this tick (a handler that steps the world again gets fresh ones) and given back at
+  // the end with their room.
+  std::vector<Event> events = std::move(events_);
+  std::vector<ContactPoint> points = std::move(points_);
+  events.clear();
+  points.clear();
   size_t i = 0, j = 0;
   while (i < pairs_.size() || j < cur.size()) {
     if (j == cur.size() || (i < pairs_.size() && pairs_[i] < cur[j])) {
-      events.push_back({pairs_[i++], Kind::Exit, {}});
+      events.push_back({pairs_[i++], Kind::Exit});
     } else if (i == pairs_.size() || cur[j] < pairs_[i]) {
-      events.push_back({cur[j++], Kind::Enter, {}});
+      events.push_back({cur[j++], Kind::Enter});
     } else {
-      if (cur[j].trigger) events.push_back({cur[j], Kind::Stay, {}});
+      if (cur[j].trigger) events.push_back({cur[j], Kind::Stay});
       ++i, ++j;
     }
   }
-  pairs_ = cur;
+  pairs_.swap(cur);
   // The contact points are read before any handler runs: a handler may remove a body and with it a manifold.
   for (Event& e : events) {
     if (e.kind != Kind::Enter || e.pair.trigger) continue;
+    e.firstPoint = points.size();
     auto it = std::lower_bound(contacts.begin(), contacts.end(), e.pair,
                                [](const RawContact& rc, const Pair& q) { return rc.pair < q; });
     for (; it != contacts.end() && it->pair == e.pair; ++it) {
@@ -111,11 +113,15 @@ void ContactTracker::Collect(btDispatcher& dispatcher) {
         // Bullet's normal points from body 1 to body 0; the pair's points carry it from b to a.
         ContactPoint cp{FromBt(pt.getPositionWorldOnB()), FromBt(pt.m_normalWorldOnB), pt.getDistance()};
         if (it->flip) cp.normal = -cp.normal;
-        e.points.push_back(cp);
+        points.push_back(cp);
       }
     }
+    e.pointCount = points.size() - e.firstPoint;
   }
-  for (Event& e : events) Dispatch(e.pair, e.kind, e.kind == Kind::Enter && !e.pair.trigger ? &e.points : nullptr);
+  for (const Event& e : events)
+    Dispatch(e.pair, e.kind, points.data() + e.firstPoint, e.kind == Kind::Enter && !e.pair.trigger ? e.pointCount : 0);
+  events_ = std::move(events);
+  points_ = std::move(points);
 }
 
 namespace {
@@ -153,7 +159,7 @@ Vec3 VelocityOf(const Collider* c) {
 
 }  // namespace
 
-void ContactTracker::Dispatch(const Pair& p, Kind kind, const std::vector<ContactPoint>* contacts) {
+void ContactTracker::Dispatch(const Pair& p, Kind kind, const ContactPoint* points, size_t pointCount) {
   for (int side = 0; side < 2; ++side) {
     Collider* self = world_.Lookup(side == 0 ? p.a : p.b);
     Collider* other = world_.Lookup(side == 0 ? p.b : p.a);
@@ -188,9 +194,11 @@ void ContactTracker::Dispatch(const Pair& p, Kind kind, const std::vector<Contac
       col.rigidbody = other->attachedRigidbody();
       col.gameObject = other->gameObject();
       col.relativeVelocity = VelocityOf(self) - VelocityOf(other);
-      if (contacts)
-        for (const ContactPoint& cp : *contacts)
-          col.contacts.push_back({cp.point, side == 0 ? cp.normal : -cp.normal, cp.separation});
+      col.contacts.reserve(pointCount);
+      for (size_t k = 0; k < pointCount; ++k) {
+        const ContactPoint& cp = points[k];
+        col.contacts.push_back({cp.point, side == 0 ? cp.normal : -cp.normal, cp.separation});
+      }
       for (GameObject* go : targets)
         DeliverTo(go, [&](Component& c) {
           if (!otherRef) return;
@@ -216,7 +224,7 @@ void ContactTracker::EndPairsOf(Collider& c) {
     return false;
   });
   pairs_.erase(keep, pairs_.end());
-  for (const Pair& p : gone) Dispatch(p, Kind::Exit, nullptr);
+  for (const Pair& p : gone) Dispatch(p, Kind::Exit, nullptr, 0);
 }
 
 }  // namespace eng

@@ -49,13 +49,21 @@ class ContactTracker {
     bool touching;  // some point at distance <= 0
   };
   enum class Kind { Enter, Stay, Exit };
+  struct Event {
+    Pair pair;
+    Kind kind;
+    size_t firstPoint = 0, pointCount = 0;  ///< collision enters: their points in the tick's point list
+  };
 
-  void Dispatch(const Pair& p, Kind kind, const std::vector<ContactPoint>* contacts);
+  void Dispatch(const Pair& p, Kind kind, const ContactPoint* points, size_t pointCount);
 
   const PhysicsWorld& world_;
   std::vector<Pair> pairs_;  // the pairs of the last tick, sorted
+  // Buffers of Collect, kept between ticks so that a tick allocates nothing once they are large enough.
   std::vector<RawContact> contacts_;
   std::vector<Pair> current_;
+  std::vector<Event> events_;
+  std::vector<ContactPoint> points_;
 };
 
 }  // namespace eng

@@ -118,4 +118,19 @@ TEST_F(NavMeshBuildCacheTest, KeepsAFewLayoutsAndDropsTheLeastRecentlyUsed) {
   EXPECT_EQ(NavMeshBuildCache::hits(), 1u);
 }
 
+TEST_F(NavMeshBuildCacheTest, BytesCountWhatTheEntriesHold) {
+  EXPECT_EQ(NavMeshBuildCache::bytes(), 0u);
+  Build(Layout{});
+  const size_t one = NavMeshBuildCache::bytes();
+  EXPECT_GT(one, 1000u);  // the key holds the source triangles, the data the tile
+  Layout other;
+  other.blockAt.z = -2;
+  Build(other);
+  EXPECT_GT(NavMeshBuildCache::bytes(), one + one / 2);
+  Build(Layout{});  // a hit holds nothing more
+  EXPECT_EQ(NavMeshBuildCache::size(), 2u);
+  NavMeshBuildCache::Clear();
+  EXPECT_EQ(NavMeshBuildCache::bytes(), 0u);
+}
+
 }  // namespace
