@@ -14,7 +14,7 @@ using namespace eng;
 
 namespace {
 
-constexpr float kDt = 1.0f / 60;
+constexpr float kAgentDt = 1.0f / 60;
 
 /// A 20 x 20 floor with a "Jump" strip across x in [-1, 1] from z = -10 to z = 4: the way around is north of it.
 struct Floor : ::testing::Test {
@@ -44,7 +44,7 @@ struct Floor : ::testing::Test {
     EXPECT_TRUE(a->SetDestination({6, 0, 0}));
     float north = -1e9f;
     for (int i = 0; i < 900 && a->remainingDistance() > 0.05f; ++i) {
-      engine.Frame(kDt);
+      engine.Frame(kAgentDt);
       const Vec3 p = a->transform()->position();
       if (std::abs(p.x) < 0.9f) north = std::max(north, p.z);
     }
@@ -55,7 +55,7 @@ struct Floor : ::testing::Test {
 
 TEST_F(Floor, ASpeedSetWhileWalkingAppliesFromTheNextFrame) {
   NavMeshAgent* a = Spawn({-8, 0, -8});
-  engine.Frame(kDt);
+  engine.Frame(kAgentDt);
   ASSERT_TRUE(a->SetDestination({8, 0, 8}));
   struct Step {
     float speed;
@@ -63,7 +63,7 @@ TEST_F(Floor, ASpeedSetWhileWalkingAppliesFromTheNextFrame) {
   };
   for (const Step& s : {Step{5, 4.5f, 5.05f}, Step{1, 0.5f, 1.05f}, Step{3, 2.5f, 3.05f}}) {
     a->speed = s.speed;
-    engine.RunSeconds(0.6f, kDt);
+    engine.RunSeconds(0.6f, kAgentDt);
     const float v = glm::length(a->velocity());
     EXPECT_GT(v, s.low) << "speed " << s.speed;
     EXPECT_LT(v, s.high) << "speed " << s.speed;
@@ -74,12 +74,12 @@ TEST_F(Floor, AnAreaCostSetAfterTheAgentJoinedReachesItsPaths) {
   // Cost 1: the strip is crossed on the straight line; cost 50, set after the agent has walked with the old
   // costs for a while: it goes around, north of the strip.
   NavMeshAgent* a = Spawn({-6, 0, 0});
-  engine.RunSeconds(0.5f, kDt);
+  engine.RunSeconds(0.5f, kAgentDt);
   EXPECT_LT(CrossingZ(a), 1.0f);
   ASSERT_TRUE(a->Warp({-6, 0, 0}));
-  engine.RunSeconds(0.5f, kDt);
+  engine.RunSeconds(0.5f, kAgentDt);
   NavMesh::SetAreaCost(navarea::kJump, 50);
-  engine.Frame(kDt);
+  engine.Frame(kAgentDt);
   EXPECT_GT(CrossingZ(a), 4.0f);
 }
 

@@ -70,16 +70,16 @@ bool ExpectSame(const NavMeshData& d, const Vec3& p, const Vec3& ext, uint32_t m
 const uint32_t kMasks[] = {navarea::kAllAreas, 1u << navarea::kWalkable,
                            (1u << navarea::kWalkable) | (1u << navarea::kJump), 1u << navarea::kHazard};
 
-struct Layout {
+struct NearestLayout {
   float shift;
   bool markDetached;
 };
 
-void PrintTo(const Layout& l, std::ostream* os) {
+void PrintTo(const NearestLayout& l, std::ostream* os) {
   *os << "blocks shifted " << l.shift << (l.markDetached ? ", detached pieces marked" : "");
 }
 
-class NearestPoint : public ::testing::TestWithParam<Layout> {};
+class NearestPoint : public ::testing::TestWithParam<NearestLayout> {};
 
 TEST_P(NearestPoint, RandomPointsAndExtentsMatchDetour) {
   Engine engine;
@@ -119,7 +119,7 @@ TEST_P(NearestPoint, PointsOnVerticesAndEdgesBreakTiesLikeDetour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, NearestPoint,
-                         ::testing::Values(Layout{0, false}, Layout{0, true}, Layout{1.7f, false}));
+                         ::testing::Values(NearestLayout{0, false}, NearestLayout{0, true}, NearestLayout{1.7f, false}));
 
 TEST(NearestPointBounds, ARebuiltLayoutIsSearchedWithItsOwnPolygons) {
   // The polygon bounds belong to the mesh they were made from: after the surface builds another layout, the
