@@ -51,6 +51,7 @@ void Transform::Recompute() const {
   else
     world_ = local;
   dirty_ = false;
+  inverseValid_ = false;
 }
 
 const Mat4& Transform::localToWorldMatrix() const {
@@ -58,7 +59,14 @@ const Mat4& Transform::localToWorldMatrix() const {
   return world_;
 }
 
-Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+Mat4 Transform::worldToLocalMatrix() const {
+  Recompute();
+  if (!inverseValid_) {
+    inverseWorld_ = glm::inverse(world_);
+    inverseValid_ = true;
+  }
+  return inverseWorld_;
+}
 
 void Transform::SetLocalPosition(const Vec3& p) {
   if (!Finite(p, "position")) return;

@@ -82,6 +82,10 @@ class Transform final : public Component {
   std::vector<Transform*> children_;
   mutable Mat4 world_{1.0f};
   mutable bool dirty_ = false;
+  // The inverse of world_, made when first asked after world_ was computed (bodies under a moving parent ask it on
+  // every physics step, siblings of the same parent one after another).
+  mutable Mat4 inverseWorld_{1.0f};
+  mutable bool inverseValid_ = false;
   uint64_t stamp_ = 0;  ///< of this transform's last own change
   mutable Quat rotation_{1, 0, 0, 0};
   mutable uint64_t rotationVersion_ = ~0ull;

@@ -68,6 +68,7 @@ TEST(TransformCache, EveryChangeAboveOrAtALeafMovesItsVersionAndWorldValues) {
     const Quat rotBefore = c.leaf->rotation();
     const Vec3 posBefore = c.leaf->position();
     const Vec3 midBefore = c.mid->position();
+    const Mat4 inverseBefore = c.leaf->worldToLocalMatrix();
     change(c);
     const uint64_t once = c.leaf->version();
     EXPECT_NE(once, before);
@@ -80,6 +81,15 @@ TEST(TransformCache, EveryChangeAboveOrAtALeafMovesItsVersionAndWorldValues) {
     EXPECT_EQ(c.leaf->rotation(), ExpectedRotation(c.leaf));
     const Vec3 expected = Vec3(c.mid->localToWorldMatrix() * Vec4(c.leaf->localPosition(), 1.0f));
     EXPECT_EQ(c.leaf->position(), expected);
+    // The kept inverse is the inverse of the matrix of now, bit for bit, however often it is asked.
+    for (Transform* t : {c.leaf, c.mid}) {
+      const Mat4 fresh = glm::inverse(t->localToWorldMatrix());
+      EXPECT_EQ(t->worldToLocalMatrix(), fresh) << t->name();
+      EXPECT_EQ(t->worldToLocalMatrix(), fresh) << t->name();
+    }
+    if (c.leaf->position() != posBefore || c.leaf->rotation() != rotBefore) {
+      EXPECT_NE(c.leaf->worldToLocalMatrix(), inverseBefore);
+    }
     EXPECT_FALSE(c.leaf->rotation() == rotBefore && c.leaf->position() == posBefore && c.mid->position() == midBefore &&
                  c.leaf->lossyScale() == Vec3(1))
         << "the case changes nothing, so it tests nothing";
