@@ -127,7 +127,9 @@ eng::GameObject* BuildPlayerRankView(eng::Transform* parent) {
   view->playerProgressBar = barImg;
   view->playerRankImage = emblemImg;
   view->ranksConfig = PlayerRanks::Asset();
-  RankEmblems::Dress(*view->ranksConfig, RankProgress::StoredRank());
+  // Every rank's emblem is painted with the first view, not the next rank's in the middle of a rank-up: the
+  // results screen does not pause on it, and the process's memory does not step up again over later matches.
+  RankEmblems::Dress(*view->ranksConfig);
   view->currentRank = view->GetRank();
   root->SetActive(true);
   return root;

@@ -193,6 +193,17 @@ TEST_F(PlayerRankViewTest, TheBuiltWidgetShowsTheStoredRankWithItsEmblem) {
                   2.0f / static_cast<float>(built->ranksConfig->ranks[3].rankUpAmount));
   ASSERT_TRUE(built->playerRankImage->sprite);
   EXPECT_EQ(built->playerRankImage->sprite, built->ranksConfig->ranks[3].titleSprite);
+  // Every rank's emblem is ready with the first widget, so a later rank-up shows a picture painted before.
+  std::vector<std::shared_ptr<eng::Sprite>> painted;
+  for (const Rank& r : built->ranksConfig->ranks) {
+    EXPECT_TRUE(r.titleSprite) << r.title;
+    painted.push_back(r.titleSprite);
+  }
+  PlayerPrefs::SetInt("MatchesPlayed", built->ranksConfig->ranks[3].rankUpAmount);
+  built->SetRankView();
+  ASSERT_EQ(PlayerPrefs::GetInt("PlayerRank", -1), 4);
+  ASSERT_TRUE(GameLogic::newRank);
+  EXPECT_EQ(GameLogic::newRank->titleSprite, painted[4]);
 }
 
 /// The share of pixels whose colour differs clearly between two pictures of one size.
