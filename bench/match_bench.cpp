@@ -243,6 +243,10 @@ void BM_SceneSwitch(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneSwitch)->Iterations(20)->Unit(benchmark::kMillisecond);
 
+// The same switches many more times, for profiling the switch alone (--benchmark_filter=BM_ManySceneSwitches).
+void BM_ManySceneSwitches(benchmark::State& state) { BM_SceneSwitch(state); }
+BENCHMARK(BM_ManySceneSwitches)->Iterations(200)->Unit(benchmark::kMillisecond);
+
 // The same match's bodies stepped by the physics world alone (one fixed step per iteration).
 void BM_Physics30(benchmark::State& state) {
   MatchRig rig(30);

@@ -59,7 +59,9 @@ void Engine::AddSystem(EngineSystem* s) {
                    [](EngineSystem* a, EngineSystem* b) { return a->order() < b->order(); });
 }
 
-void Engine::RemoveSystem(EngineSystem* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
+void Engine::RemoveSystem(EngineSystem* s) {
+  systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end());
+}
 
 template <class F>
 void Engine::SafeCall(Component* c, const char* hook, F&& f) {
@@ -254,6 +256,8 @@ GameObject* Engine::CreateObject(const std::string& name, Transform* parent) {
   tr->gameObject_ = go.get();
   tr->awoken_ = tr->started_ = true;
   go->transform_ = tr.get();
+  // Most objects carry their transform and one to three components: one allocation for the list.
+  go->components_.reserve(4);
   go->components_.push_back(std::move(tr));
   Scene* scene = parent ? parent->gameObject()->scene() : active_.get();
   go->scene_ = scene;
@@ -518,7 +522,6 @@ void Engine::SendApplicationPause(bool paused) {
 void Engine::RegisterScene(int buildIndex, const std::string& name, SceneBuilder builder) {
   sceneDefs_[buildIndex] = SceneDef{name, std::move(builder)};
 }
-
 
 void Engine::LoadScene(int buildIndex) {
   if (!sceneDefs_.count(buildIndex)) {

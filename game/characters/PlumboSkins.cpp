@@ -497,8 +497,8 @@ eng::GameObject* PlumboSkins::BuildRig(const SkinLook& look) {
   refs->eyes.Reset(eyes->transform()->GetChild(0)->gameObject()->GetComponent<eng::Renderer>());
   if (look.hasBrow) {
     auto browMat = a.pupil;
-    eng::GameObject* brow = MeshObject("Brow", eng::meshes::Box(eng::Vec3(0.42f, 0.05f, 0.05f)), browMat,
-                                       eng::Vec3(0, faceY + 0.17f, kRadius * 0.9f), head);
+    static const std::shared_ptr<eng::Mesh> browMesh = eng::meshes::Box(eng::Vec3(0.42f, 0.05f, 0.05f));
+    eng::GameObject* brow = MeshObject("Brow", browMesh, browMat, eng::Vec3(0, faceY + 0.17f, kRadius * 0.9f), head);
     refs->brow.Reset(brow->GetComponent<eng::Renderer>());
   }
   if (look.hasMouth) {
@@ -539,9 +539,12 @@ eng::GameObject* PlumboSkins::BuildRig(const SkinLook& look) {
     constexpr int kPoints = 5;
     auto gold = eng::Material::Create("Lit", eng::Color::FromHex(0xffc93c));
     auto jewel = eng::Material::Create("Lit", eng::Color::FromHex(0xff4f8b));
-    MeshObject("Crown", eng::meshes::Cylinder(kBandRadius, kBandHeight, 16), gold, eng::Vec3(0), crown->transform());
-    auto point = eng::meshes::Cone(0.085f, kPointHeight, 8);
-    auto tip = eng::meshes::Sphere(0.04f, 8, 6);
+    // The crown's shapes are the same for every character of the process: built once.
+    static const std::shared_ptr<eng::Mesh> band = eng::meshes::Cylinder(kBandRadius, kBandHeight, 16);
+    static const std::shared_ptr<eng::Mesh> point = eng::meshes::Cone(0.085f, kPointHeight, 8);
+    static const std::shared_ptr<eng::Mesh> tip = eng::meshes::Sphere(0.04f, 8, 6);
+    static const std::shared_ptr<eng::Mesh> front = eng::meshes::Sphere(0.05f, 10, 8);
+    MeshObject("Crown", band, gold, eng::Vec3(0), crown->transform());
     for (int i = 0; i < kPoints; ++i) {
       const float a = 2.0f * 3.14159265f * static_cast<float>(i) / kPoints;
       const eng::Vec3 rim(std::sin(a) * (kBandRadius - 0.06f), 0.0f, std::cos(a) * (kBandRadius - 0.06f));
@@ -549,8 +552,7 @@ eng::GameObject* PlumboSkins::BuildRig(const SkinLook& look) {
                  crown->transform());
       MeshObject("CrownTip", tip, jewel, rim + eng::Vec3(0, 0.5f * kBandHeight + kPointHeight, 0), crown->transform());
     }
-    MeshObject("CrownJewel", eng::meshes::Sphere(0.05f, 10, 8), jewel, eng::Vec3(0, 0, kBandRadius - 0.01f),
-               crown->transform());
+    MeshObject("CrownJewel", front, jewel, eng::Vec3(0, 0, kBandRadius - 0.01f), crown->transform());
   }
   crown->SetActive(false);
   refs->crownIcon.Reset(crown);

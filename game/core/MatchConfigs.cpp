@@ -1,6 +1,9 @@
 #include "game/core/MatchConfigs.h"
 
+#include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "engine/platform/Content.h"
 #include "engine/render/Texture.h"
@@ -100,25 +103,57 @@ CountryFlags CountryFlags::Load(const std::string& fileName) {
   return cfg;
 }
 
+namespace {
+
+constexpr int kFlagPixelsWide = 24, kFlagPixelsHigh = 16;
+
+/// The stripes of a flag as RGBA8 rows, bottom row first.
+std::vector<uint8_t> PaintFlagPixels(const FlagDef& def) {
+  std::vector<uint8_t> px(static_cast<size_t>(kFlagPixelsWide * kFlagPixelsHigh * 4));
+  const int n = static_cast<int>(def.colors.size());
+  for (int y = 0; y < kFlagPixelsHigh; ++y) {
+    for (int x = 0; x < kFlagPixelsWide; ++x) {
+      // Rows are stored bottom first, so a horizontal flag's first stripe is the top one.
+      const int stripe = def.horizontal ? ((kFlagPixelsHigh - 1 - y) * n) / kFlagPixelsHigh : (x * n) / kFlagPixelsWide;
+      const eng::Color& c = def.colors[static_cast<size_t>(stripe)];
+      uint8_t* p = &px[static_cast<size_t>((y * kFlagPixelsWide + x) * 4)];
+      p[0] = static_cast<uint8_t>(c.r * 255.0f + 0.5f);
+      p[1] = static_cast<uint8_t>(c.g * 255.0f + 0.5f);
+      p[2] = static_cast<uint8_t>(c.b * 255.0f + 0.5f);
+      p[3] = 255;
+    }
+  }
+  return px;
+}
+
+/// Everything a flag's pixels depend on: its stripe direction and colours.
+using FlagPixelsKey = std::pair<bool, std::vector<float>>;
+
+FlagPixelsKey FlagPixelsKeyOf(const FlagDef& def) {
+  FlagPixelsKey key{def.horizontal, {}};
+  key.second.reserve(def.colors.size() * 4);
+  for (const eng::Color& c : def.colors) key.second.insert(key.second.end(), {c.r, c.g, c.b, c.a});
+  return key;
+}
+
+/// A flag's pixels, painted once per process for each stripe direction and colour list (every match shows the
+/// same few dozen flags).
+const std::vector<uint8_t>& FlagPixels(const FlagDef& def) {
+  static std::map<FlagPixelsKey, std::vector<uint8_t>> painted;
+  FlagPixelsKey key = FlagPixelsKeyOf(def);
+  auto it = painted.find(key);
+  if (it == painted.end()) it = painted.emplace(std::move(key), PaintFlagPixels(def)).first;
+  return it->second;
+}
+
+}  // namespace
+
 void CountryFlags::MakeSprites() {
   flags.clear();
-  constexpr int kW = 24, kH = 16;
+  flags.reserve(defs.size());
   for (const FlagDef& def : defs) {
-    std::vector<uint8_t> px(static_cast<size_t>(kW * kH * 4));
-    const int n = static_cast<int>(def.colors.size());
-    for (int y = 0; y < kH; ++y) {
-      for (int x = 0; x < kW; ++x) {
-        // Rows are stored bottom first, so a horizontal flag's first stripe is the top one.
-        const int stripe = def.horizontal ? ((kH - 1 - y) * n) / kH : (x * n) / kW;
-        const eng::Color& c = def.colors[static_cast<size_t>(stripe)];
-        uint8_t* p = &px[static_cast<size_t>((y * kW + x) * 4)];
-        p[0] = static_cast<uint8_t>(c.r * 255.0f + 0.5f);
-        p[1] = static_cast<uint8_t>(c.g * 255.0f + 0.5f);
-        p[2] = static_cast<uint8_t>(c.b * 255.0f + 0.5f);
-        p[3] = 255;
-      }
-    }
-    auto tex = eng::Texture::FromPixels(kW, kH, std::move(px));
+    // Each load gets textures of its own, filled from the pixels painted once.
+    auto tex = eng::Texture::FromPixels(kFlagPixelsWide, kFlagPixelsHigh, FlagPixels(def));
     tex->name = "flag_" + def.code;
     flags.push_back(eng::Sprite::Create(tex, 100));
   }

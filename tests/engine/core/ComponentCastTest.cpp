@@ -2,7 +2,10 @@
 // order of asking: another type never gets the answer (nor the offset) remembered for the one before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/core/ComponentCast.h"
@@ -69,6 +72,39 @@ TEST(ComponentCast, AnswersAsDynamicCastForEveryTypeInAnyOrder) {
   EXPECT_EQ(s->hovered, 2.5);
   EXPECT_NE(static_cast<void*>(ComponentCast<Clickable>(all[0].get())), static_cast<void*>(all[0].get()));
   EXPECT_EQ(ComponentCast<Widget>(static_cast<Component*>(nullptr)), nullptr);
+}
+
+/// Many types asked about in turn: half are widgets, half are not, and every other one puts an interface before its
+/// component part (another offset).
+template <int N>
+struct Numbered : std::conditional_t<N % 2 == 0, Widget, Plain> {};
+template <int N>
+struct NumberedWithInterface : Clickable, Numbered<N> {};
+
+template <int... N>
+void AddNumbered(std::vector<std::unique_ptr<Component>>& all, std::integer_sequence<int, N...>) {
+  (all.push_back(std::make_unique<Numbered<N>>()), ...);
+  (all.push_back(std::make_unique<NumberedWithInterface<N>>()), ...);
+}
+
+TEST(ComponentCast, ManyTypesAskedInTurnKeepTheirOwnAnswers) {
+  std::vector<std::unique_ptr<Component>> all;
+  AddNumbered(all, std::make_integer_sequence<int, 24>{});
+  // Back and forth through 48 types, in two orders, for targets that some of them are and some are not.
+  for (int pass = 0; pass < 2; ++pass) {
+    ExpectSameAsDynamicCast<Widget>(all, "Widget");
+    ExpectSameAsDynamicCast<Clickable>(all, "Clickable");
+    ExpectSameAsDynamicCast<Plain>(all, "Plain");
+    std::reverse(all.begin(), all.end());
+  }
+  for (size_t i = 0; i < all.size(); i += 2) {
+    // Interleaved with a neighbour that has another answer: the remembered last type never answers for another.
+    for (size_t j : {i, i + 1, i, i + 1}) {
+      SCOPED_TRACE(testing::Message() << "component " << j);
+      EXPECT_EQ(ComponentCast<Clickable>(all[j].get()), dynamic_cast<Clickable*>(all[j].get()));
+      EXPECT_EQ(ComponentCast<Widget>(all[j].get()), dynamic_cast<Widget*>(all[j].get()));
+    }
+  }
 }
 
 }  // namespace

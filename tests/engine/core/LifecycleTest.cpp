@@ -329,3 +329,61 @@ TEST_F(EngineTest, TeardownReachesEveryComponentOfTheTreeOnce) {
                                                 "adder:OnDestroy", "b3:OnDestroy", "a1:OnDestroy", "added:OnDestroy"}));
   EXPECT_FALSE(ref.alive());
 }
+
+namespace {
+/// On being enabled, switches another tree on, adds a component to its own object and moves a sibling away.
+class SwitchesOthersOnEnable : public Component {
+ public:
+  GameObject* other = nullptr;
+  Transform* moveAway = nullptr;
+  void OnEnable() override {
+    gLog.push_back("switcher:OnEnable");
+    if (other) other->SetActive(true);
+    gameObject()->AddComponent<Probe>("added");
+    if (moveAway) moveAway->SetParent(nullptr, false);
+  }
+};
+}  // namespace
+
+TEST_F(EngineTest, SwitchingOnWhileAnotherTreeSwitchesOnReachesEachComponentOnce) {
+  // Tree a: a1 (the switcher, then a probe), a2 (moved out while a1 is enabled), a3. Tree b: b with b1, b2.
+  auto* a = GameObject::Create("a");
+  a->SetActive(false);
+  auto* a1 = GameObject::Create("a1", a->transform());
+  auto* switcher = a1->AddComponent<SwitchesOthersOnEnable>();
+  a1->AddComponent<Probe>("a1");
+  auto* a2 = GameObject::Create("a2", a->transform());
+  a2->AddComponent<Probe>("a2");
+  auto* a3 = GameObject::Create("a3", a->transform());
+  a3->AddComponent<Probe>("a3");
+  auto* b = GameObject::Create("b");
+  b->SetActive(false);
+  b->AddComponent<Probe>("b");
+  for (const char* name : {"b1", "b2"}) GameObject::Create(name, b->transform())->AddComponent<Probe>(name);
+  switcher->other = b;
+  switcher->moveAway = a2->transform();
+  engine.Frame(0.016f);
+  gLog.clear();
+
+  a->SetActive(true);
+  std::vector<std::string> enabled;
+  for (const std::string& e : gLog)
+    if (e.find("OnEnable") != std::string::npos) enabled.push_back(e);
+  // a2 is switched on by its move to the top (out from under a switched-on parent), before a1's other component,
+  // and not again when a reaches it.
+  EXPECT_EQ(enabled, (std::vector<std::string>{"switcher:OnEnable", "b:OnEnable", "b1:OnEnable", "b2:OnEnable",
+                                               "added:OnEnable", "a2:OnEnable", "a1:OnEnable", "a3:OnEnable"}));
+  EXPECT_TRUE(b->transform()->GetChild(1)->gameObject()->activeInHierarchy());
+  EXPECT_TRUE(a3->activeInHierarchy());
+
+  // Switching off again, twice over, leaves the lists of every depth empty for the next call.
+  gLog.clear();
+  a->SetActive(false);
+  b->SetActive(false);
+  a->SetActive(true);
+  enabled.clear();
+  for (const std::string& e : gLog)
+    if (e.find("OnEnable") != std::string::npos) enabled.push_back(e);
+  EXPECT_EQ(enabled, (std::vector<std::string>{"switcher:OnEnable", "b:OnEnable", "b1:OnEnable", "b2:OnEnable",
+                                               "added:OnEnable", "a1:OnEnable", "added:OnEnable", "a3:OnEnable"}));
+}

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/platform/Content.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
 #include "game/core/ContentMemo.h"
 #include "game/core/MatchConfigs.h"
 #include "tests/support/TempDir.h"
@@ -105,6 +108,49 @@ TEST_F(ContentMemoTest, FlagsKeepTheirDefinitionsAndGetSpritesOfTheirOwnEachLoad
   EXPECT_EQ(edited.defs.front().code, "BB");
   EXPECT_TRUE(edited.defs.front().horizontal);
   EXPECT_EQ(edited.flags.size(), 2u);
+}
+
+/// The colour of a flag sprite's pixel at (x, y), rows bottom first, as 0xRRGGBB.
+unsigned FlagPixelAt(const CountryFlags& flags, size_t index, int x, int y) {
+  const eng::Texture& t = *flags.flags.at(index)->texture;
+  const uint8_t* p = &t.pixels()[static_cast<size_t>((y * t.width() + x) * 4)];
+  return (unsigned{p[0]} << 16) | (unsigned{p[1]} << 8) | unsigned{p[2]};
+}
+
+TEST(CountryFlagPixels, AreReusedOnlyForTheSameStripesAndColours) {
+  // Flags of one code with other colours or another stripe direction: none may be given another's pixels.
+  struct Case {
+    bool horizontal;
+    std::vector<unsigned> colours;
+    unsigned bottomLeft, topRight;
+  };
+  const std::vector<Case> cases = {
+      {false, {0xff0000, 0x00ff00}, 0xff0000, 0x00ff00}, {false, {0x0000ff, 0x00ff00}, 0x0000ff, 0x00ff00},
+      {true, {0xff0000, 0x00ff00}, 0x00ff00, 0xff0000},  {false, {0xff0000}, 0xff0000, 0xff0000},
+      {false, {0xff0000, 0x00ff00}, 0xff0000, 0x00ff00},  // the first again, after the others
+  };
+  for (int round = 0; round < 2; ++round) {
+    CountryFlags flags;
+    for (const Case& c : cases) {
+      FlagDef def{"AA", c.horizontal, {}};
+      for (unsigned rgb : c.colours) def.colors.push_back(eng::Color::FromHex(rgb));
+      flags.defs.push_back(def);
+    }
+    flags.MakeSprites();
+    ASSERT_EQ(flags.flags.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", flag " + std::to_string(i));
+      const eng::Texture& t = *flags.flags[i]->texture;
+      ASSERT_EQ(t.width(), 24);
+      ASSERT_EQ(t.height(), 16);
+      EXPECT_EQ(FlagPixelAt(flags, i, 0, 0), cases[i].bottomLeft);
+      EXPECT_EQ(FlagPixelAt(flags, i, 23, 15), cases[i].topRight);
+      EXPECT_EQ(t.name, "flag_AA");
+    }
+    // Equal flags share pixels, never a texture.
+    EXPECT_NE(flags.flags[0]->texture, flags.flags[4]->texture);
+    EXPECT_EQ(flags.flags[0]->texture->pixels(), flags.flags[4]->texture->pixels());
+  }
 }
 
 }  // namespace
