@@ -325,8 +325,9 @@ ContentFile Content::Load(const std::string& name) {
   return Parse(name, ss.str());
 }
 
-std::string Content::Root() {
-  if (!RootOverride().empty()) return RootOverride();
+namespace {
+/// The content folder beside the program, or the build folder's parent's, else the source tree's.
+std::string FindProgramContent() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
@@ -335,6 +336,15 @@ std::string Content::Root() {
       if (fs::is_directory(dir / "content", ec)) return (dir / "content").string();
   }
   return std::string(PLUMBO_SOURCE_DIR) + "/content";
+}
+}  // namespace
+
+std::string Content::Root() {
+  if (!RootOverride().empty()) return RootOverride();
+  // Where the program's own content is does not move while it runs: it is looked for once (each new match read
+  // the program's link and looked at two folders again, several times over).
+  static const std::string found = FindProgramContent();
+  return found;
 }
 
 void Content::SetRoot(const std::string& dir) { RootOverride() = dir; }
