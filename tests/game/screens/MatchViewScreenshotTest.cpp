@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <unistd.h>
 
 #include "MatchViewTestSupport.h"
 #include "engine/platform/PlayerPrefs.h"
@@ -47,7 +48,10 @@ class ScreenshotTest : public MatchViewTest, public ::testing::WithParamInterfac
 
 TEST_P(ScreenshotTest, RendersAFinishedLookingScreen) {
   const Shot& shot = GetParam();
-  const std::string path = (std::filesystem::temp_directory_path() / ("plumbo_screens_" + shot.name + ".png")).string();
+  // One file per process: two test runs at once (two build folders) must not read each other's picture.
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("plumbo_screens_" + shot.name + "_" + std::to_string(getpid()) + ".png"))
+                               .string();
   std::remove(path.c_str());
   auto backend = offscreen::Open(engine, path, shot.w, shot.h, shot.at);
   if (!backend) GTEST_SKIP() << "no OpenGL context could be made on this machine";
@@ -88,6 +92,7 @@ TEST_P(ScreenshotTest, RendersAFinishedLookingScreen) {
       colours.insert((c[0] / 16) << 8 | (c[1] / 16) << 4 | (c[2] / 16));
     }
   EXPECT_GT(colours.size(), 6u) << path;
+  if (!HasFailure()) std::remove(path.c_str());  // a failing test's picture stays for a look
 }
 
 void Countdown(MatchViewTest&, MatchView& v) {
