@@ -170,6 +170,17 @@ struct Options {
 Options gOpt;
 
 /// Runs the program with `args` in `env.dir`, output to a file; kills the process group at the time limit.
+/// True while some process holds a lock on `file` (read from /proc/locks, without taking it).
+bool LockHeld(const fs::path& file) {
+  struct stat st {};
+  if (stat(file.c_str(), &st) != 0) return false;
+  std::ifstream locks("/proc/locks");
+  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+  for (std::string line; std::getline(locks, line);)
+    if (line.find(inode) != std::string::npos) return true;
+  return false;
+}
+
 Result RunProgram(const Env& env, const std::vector<std::string>& args, double limit, bool gl,
                   const std::function<void()>& whileRunning = nullptr) {
   std::vector<std::string> argv{gOpt.program};
@@ -407,8 +418,15 @@ std::vector<Case> StoreCases() {
     Case c = Make("store", "two copies on one data folder", {}, {0});
     c.run = [](Env& e, const std::vector<std::string>&) {
       Result first;
-      std::thread t([&] { first = RunProgram(e, Headless(1500, {"--start", "--seed", "2"}), 30, false); });
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      std::atomic<bool> firstDone{false};
+      std::thread t([&] {
+        first = RunProgram(e, Headless(1500, {"--start", "--seed", "2"}), 30, false);
+        firstDone = true;
+      });
+      // The second copy starts once the first holds the store (a fixed wait was too short on a busy machine).
+      const auto until = Clock::now() + std::chrono::seconds(20);
+      while (!firstDone && !LockHeld(e.data / "prefs.db.lock") && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
       Env second = e;
       second.dir = e.dir / "second";
       fs::create_directories(second.dir);
