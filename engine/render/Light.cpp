@@ -15,10 +15,13 @@ std::vector<Light*>& LightRegistry() {
 Light* Light::main() { return LightRegistry().empty() ? nullptr : LightRegistry().front(); }
 
 void Light::OnEnable() {
-  if (std::find(LightRegistry().begin(), LightRegistry().end(), this) == LightRegistry().end()) LightRegistry().push_back(this);
+  if (std::find(LightRegistry().begin(), LightRegistry().end(), this) == LightRegistry().end())
+    LightRegistry().push_back(this);
 }
 
-void Light::OnDisable() { LightRegistry().erase(std::remove(LightRegistry().begin(), LightRegistry().end(), this), LightRegistry().end()); }
+void Light::OnDisable() {
+  LightRegistry().erase(std::remove(LightRegistry().begin(), LightRegistry().end(), this), LightRegistry().end());
+}
 
 Vec3 Light::towardsLight() const { return -SafeNormalize(transform()->forward()); }
 

@@ -41,10 +41,12 @@ bool DrawContext::Prepare(const Material& m) const {
 const std::vector<Renderer*>& Renderer::all() { return RendererRegistry(); }
 
 void Renderer::OnEnable() {
-  if (std::find(RendererRegistry().begin(), RendererRegistry().end(), this) == RendererRegistry().end()) RendererRegistry().push_back(this);
+  if (std::find(RendererRegistry().begin(), RendererRegistry().end(), this) == RendererRegistry().end())
+    RendererRegistry().push_back(this);
 }
 void Renderer::OnDisable() {
-  RendererRegistry().erase(std::remove(RendererRegistry().begin(), RendererRegistry().end(), this), RendererRegistry().end());
+  RendererRegistry().erase(std::remove(RendererRegistry().begin(), RendererRegistry().end(), this),
+                           RendererRegistry().end());
 }
 void Renderer::OnDestroy() { OnDisable(); }
 

@@ -92,7 +92,7 @@ namespace {
 
 /// A shaded part of a power-up's figure.
 eng::GameObject* PowerUpPart(const char* name, eng::Transform* parent, std::shared_ptr<eng::Mesh> mesh,
-                      const std::shared_ptr<eng::Material>& mat, const eng::Vec3& pos, const eng::Vec3& euler) {
+                             const std::shared_ptr<eng::Material>& mat, const eng::Vec3& pos, const eng::Vec3& euler) {
   eng::GameObject* g = eng::GameObject::Create(name, parent);
   g->transform()->SetLocalPosition(pos);
   g->transform()->SetLocalRotation(eng::Euler(euler));

@@ -483,8 +483,7 @@ std::vector<Case> ContentCases() {
   std::vector<Case> cs;
   std::vector<std::string> files;
   for (auto& f : fs::recursive_directory_iterator(gOpt.contentSource))
-    if (f.path().extension() == ".json")
-      files.push_back(fs::relative(f.path(), gOpt.contentSource).string());
+    if (f.path().extension() == ".json") files.push_back(fs::relative(f.path(), gOpt.contentSource).string());
   std::sort(files.begin(), files.end());
   auto mutate = [&](const std::string& file, const std::string& what, std::function<bool(std::string&)> change) {
     std::string probe = ReadFile(gOpt.contentSource / file);

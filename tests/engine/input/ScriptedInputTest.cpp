@@ -46,7 +46,7 @@ TEST_F(ScriptedInputTest, JsonScriptDrivesTouchesKeysAndAxesAtTheirTimes) {
   engine.RunFrames(2, kScriptDt);  // t = 0.7
   EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
   EXPECT_EQ(Input::GetTouch(0).position, Vec2(400, 300));  // an up without x/y keeps the last position
-  engine.RunFrames(3, kScriptDt);                                // t = 1.0
+  engine.RunFrames(3, kScriptDt);                          // t = 1.0
   EXPECT_TRUE(Input::GetKeyDown(Key::Escape));
   engine.Frame(kScriptDt);
   EXPECT_TRUE(Input::GetKeyUp(Key::Escape));

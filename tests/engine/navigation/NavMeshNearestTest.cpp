@@ -119,7 +119,8 @@ TEST_P(NearestPoint, PointsOnVerticesAndEdgesBreakTiesLikeDetour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, NearestPoint,
-                         ::testing::Values(NearestLayout{0, false}, NearestLayout{0, true}, NearestLayout{1.7f, false}));
+                         ::testing::Values(NearestLayout{0, false}, NearestLayout{0, true},
+                                           NearestLayout{1.7f, false}));
 
 TEST(NearestPointBounds, ARebuiltLayoutIsSearchedWithItsOwnPolygons) {
   // The polygon bounds belong to the mesh they were made from: after the surface builds another layout, the

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/game/automation/ProgramPath.h"
 #include "../core/CoreTestSupport.h"
+#include "tests/game/automation/ProgramPath.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/game/automation/ProgramPath.h"
 #include "../core/CoreTestSupport.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "game/core/Enums.h"
+#include "tests/game/automation/ProgramPath.h"
 
 namespace {
 

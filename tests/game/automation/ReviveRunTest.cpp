@@ -10,11 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/game/automation/ProgramPath.h"
 #include "../core/CoreTestSupport.h"
+#include "tests/game/automation/ProgramPath.h"
 
 namespace {
-
 
 struct RunCase {
   const char* name;

@@ -10,14 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/game/automation/ProgramPath.h"
 #include "../core/CoreTestSupport.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "game/characters/PlumboSkins.h"
 #include "game/core/Rank.h"
+#include "tests/game/automation/ProgramPath.h"
 
 namespace {
-
 
 /// The outcome (won or not) and the player's kills of every match of a trace, in order.
 struct MatchEnd {

@@ -1,13 +1,13 @@
 // Renders the match display offscreen in its main states (countdown, results, pause), in portrait and landscape
 // windows, and checks each picture: the centre carries the panel or the number, the corners keep the scene.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
-#include <unistd.h>
 
 #include "MatchViewTestSupport.h"
 #include "engine/platform/PlayerPrefs.h"

@@ -2,10 +2,9 @@
 // the painted emblems.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
