@@ -5,24 +5,15 @@
 #include <map>
 #include <string>
 
-#include "../match/GManagerTestSupport.h"
-#include "game/automation/AutomationFlags.h"
 #include "game/characters/EffectTemplates.h"
 #include "game/core/GameLogic.h"
+#include "tests/game/automation/AutoplaySpineTest.h"
 
 namespace {
 
-class EffectsOverMatchesTest : public spine_test::SpineTest {
+class EffectsOverMatchesTest : public spine_test::AutoplaySpineTest {
  protected:
-  EffectsOverMatchesTest() : SpineTest(11) {}
-  void SetUp() override {
-    SpineTest::SetUp();
-    engine.GetSystem<eng::Input>()->SetScreenSize(720, 1280);
-  }
-  void TearDown() override {
-    StopAutomation(engine);
-    SpineTest::TearDown();
-  }
+  EffectsOverMatchesTest() : AutoplaySpineTest(11) {}
 };
 
 TEST_F(EffectsOverMatchesTest, NoEffectOutlivesItsTimeOverThreeMatches) {
@@ -61,11 +52,7 @@ TEST_F(EffectsOverMatchesTest, NoEffectOutlivesItsTimeOverThreeMatches) {
     mostAlive = std::max(mostAlive, alive.size());
   };
 
-  AutomationOptions opts;
-  opts.autoplay = true;
-  opts.matches = 3;
-  opts.level = 2;  // the garden and its pond first: hits, falls and splashes
-  ASSERT_EQ(StartAutomation(engine, opts), 0);
+  ASSERT_TRUE(StartAutoplay(3, 2));  // the garden and its pond first: hits, falls and splashes
   ASSERT_TRUE(BootToLobby());
   ASSERT_TRUE(RunUntil(
       [&] {

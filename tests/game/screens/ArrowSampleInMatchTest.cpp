@@ -5,35 +5,22 @@
 
 #include <optional>
 
-#include "../match/GManagerTestSupport.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
-#include "game/automation/AutomationFlags.h"
 #include "game/core/CameraSample.h"
 #include "game/core/GameLogic.h"
 #include "game/screens/UIGuidingArrow.h"
+#include "tests/game/automation/AutoplaySpineTest.h"
 
 namespace {
 
-class ArrowSampleInMatchTest : public spine_test::SpineTest {
+class ArrowSampleInMatchTest : public spine_test::AutoplaySpineTest {
  protected:
-  ArrowSampleInMatchTest() : SpineTest(3) {}
-  void SetUp() override {
-    SpineTest::SetUp();
-    engine.GetSystem<eng::Input>()->SetScreenSize(720, 1280);
-  }
-  void TearDown() override {
-    StopAutomation(engine);
-    SpineTest::TearDown();
-  }
+  ArrowSampleInMatchTest() : AutoplaySpineTest(3) {}
 };
 
 TEST_F(ArrowSampleInMatchTest, EveryFrameTheSampleIsThePlainRaysNearestFloorPoint) {
-  AutomationOptions opts;
-  opts.autoplay = true;
-  opts.matches = 1;
-  opts.level = 2;
-  ASSERT_EQ(StartAutomation(engine, opts), 0);
+  ASSERT_TRUE(StartAutoplay(1, 2));
   ASSERT_TRUE(BootToLobby());
   ASSERT_TRUE(RunUntil([] { return GameLogic::gameRunning; }, 60.0));
   constexpr uint32_t kMask = 1u << UIGuidingArrow::kSampleLayer;
