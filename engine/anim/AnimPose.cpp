@@ -1,5 +1,6 @@
 #include "engine/anim/AnimPose.h"
 
+#include <cmath>
 #include <deque>
 #include <mutex>
 #include <unordered_map>
@@ -52,6 +53,35 @@ const std::string& BoneName(BoneId id) {
   std::lock_guard<std::mutex> lock(t.mutex);
   static const std::string unknown;
   return id < t.names.size() ? t.names[id] : unknown;
+}
+
+namespace {
+// One factor of Euler(): the turn by `degrees` about a unit axis, as AngleAxis builds it (cosine of the half
+// angle, then the axis times its sine), the axis given by which component is 1.
+struct AnimPoseHalfTurn {
+  float c, s;
+  explicit AnimPoseHalfTurn(float degrees) {
+    const float half = degrees * kDeg2Rad * 0.5f;
+    if (half == 0.0f) {
+      // sin(±0) is ±0 and cos(±0) is 1.
+      s = half;
+      c = 1.0f;
+    } else {
+      s = std::sin(half);
+      c = std::cos(half);
+    }
+  }
+};
+}  // namespace
+
+Quat FastEuler(const Vec3& d) {
+  const AnimPoseHalfTurn y(d.y), x(d.x), z(d.z);
+  // The axes up (0, 1, 0), right (1, 0, 0) and forward (0, 0, 1) times the sine, each part multiplied as the
+  // vector product does (0 · s keeps the sign of s, and a NaN).
+  const Quat qy(y.c, 0.0f * y.s, 1.0f * y.s, 0.0f * y.s);
+  const Quat qx(x.c, 1.0f * x.s, 0.0f * x.s, 0.0f * x.s);
+  const Quat qz(z.c, 0.0f * z.s, 0.0f * z.s, 1.0f * z.s);
+  return qy * qx * qz;
 }
 
 AnimPose::AnimPose(RestLookup rest) {
@@ -159,7 +189,7 @@ void AnimPose::Translate(BoneId bone, const Vec3& delta) {
 void AnimPose::Rotate(BoneId bone, const Vec3& eulerDegrees) {
   BoneValue rest;
   BoneValue& b = BoneFromRest(bone, rest);
-  b.rotation = rest.rotation * Euler(eulerDegrees);
+  b.rotation = rest.rotation * FastEuler(eulerDegrees);
   b.hasRotation = true;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/anim/AnimPose.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
@@ -150,7 +151,7 @@ void UIGuidingArrow::LateUpdate() {
   angle_ = pl.angle;
   eng::RectTransform* rt =
       pointerRectTransform ? pointerRectTransform.get() : gameObject()->GetComponent<eng::RectTransform>();
-  if (rt) rt->transform()->SetLocalRotation(eng::Euler(eng::Vec3(0, 0, pl.angle)));
+  if (rt) rt->transform()->SetLocalRotation(eng::FastEuler(eng::Vec3(0, 0, pl.angle)));
   SetImages(true);
   if (pl.offScreen) {
     SetImages(true);
