@@ -43,11 +43,14 @@ void NameLabel::Bind(eng::TextMesh* text, eng::SpriteRenderer* flagRenderer) {
   if (flagRenderer) flagRenderer->SetEnabled(isActiveAndEnabled());
 }
 
-std::string NameLabel::DisplayedText() const {
+const std::string& NameLabel::ShownText() const {
+  static const std::string none;
   if (!overrideText.empty()) return overrideText;
   const eng::TextMesh* t = source.get();
-  return t ? t->text : std::string();
+  return t ? t->text : none;
 }
+
+std::string NameLabel::DisplayedText() const { return ShownText(); }
 
 std::pair<std::string, std::string> NameLabel::SplitTag(const std::string& text) {
   const size_t hash = text.find('#');
@@ -76,13 +79,13 @@ float NameLabel::WorldWidth() const {
   float w = 0;
   if (f->valid()) {
     // Laid out again only when the text, the font or a size changed: the labels ask every frame.
-    std::string text = DisplayedText();
+    const std::string& text = ShownText();
     PartWidths& c = widths_;
     if (text != c.text || f.get() != c.font || fontSize != c.fontSize || tagScale != c.tagScale) {
       const auto [name, tag] = SplitTag(text);
       c.name = LayoutPart(*f, name, fontSize).preferredWidth;
       c.tag = tag.empty() ? -1.0f : LayoutPart(*f, tag, fontSize * tagScale).preferredWidth;
-      c.text = std::move(text);
+      c.text = text;
       c.font = f.get();
       c.fontSize = fontSize;
       c.tagScale = tagScale;
@@ -130,7 +133,7 @@ NameLabel::~NameLabel() { Forget(this); }
 void NameLabel::UpdateFades(eng::Camera* cam) {
   std::vector<NameLabel*> labels;
   for (NameLabel* l : EnabledLabels())
-    if (l->gameObject()->activeInHierarchy() && !l->DisplayedText().empty()) labels.push_back(l);
+    if (l->gameObject()->activeInHierarchy() && !l->ShownText().empty()) labels.push_back(l);
   std::vector<Box> boxes;
   boxes.reserve(labels.size());
   for (NameLabel* l : labels) boxes.push_back(l->ScreenBox(cam));

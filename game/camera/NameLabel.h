@@ -77,6 +77,8 @@ class NameLabel : public eng::Renderer {
     bool valid = false;
   };
   Box ScreenBox(eng::Camera* cam) const;
+  /// The text drawn, read in place (DisplayedText without the copy).
+  const std::string& ShownText() const;
   void PlaceFlag(const eng::Vec3& right);
   float FlagWidth() const;
 

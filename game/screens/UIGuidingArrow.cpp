@@ -146,8 +146,10 @@ void UIGuidingArrow::LateUpdate() {
   if (!t || !cam) return;
   // Every arrow asks the same question each frame: the ray is cast once.
   const eng::Vec3 sample = CameraSample::Forward(*cam, kSampleDistance, 1u << kSampleLayer).value_or(eng::Vec3(0));
-  const Placement pl =
-      Place(sample, t->position(), *cam, static_cast<float>(cam->pixelWidth()), static_cast<float>(cam->pixelHeight()));
+  // pixelWidth() and pixelHeight(), from one read of the pixel rectangle.
+  const eng::Rect px = cam->pixelRect();
+  const Placement pl = Place(sample, t->position(), *cam, static_cast<float>(static_cast<int>(px.width)),
+                             static_cast<float>(static_cast<int>(px.height)));
   angle_ = pl.angle;
   eng::RectTransform* rt =
       pointerRectTransform ? pointerRectTransform.get() : gameObject()->GetComponent<eng::RectTransform>();
