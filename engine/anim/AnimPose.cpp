@@ -97,11 +97,13 @@ BoneValue AnimPose::Rest(BoneId bone) const {
   return v;
 }
 
+void AnimPose::Grow(BoneId id) {
+  present_.resize(id + 1, 0);
+  values_.resize(id + 1);
+}
+
 BoneValue& AnimPose::Slot(BoneId id, bool& added) {
-  if (id >= present_.size()) {
-    present_.resize(id + 1, 0);
-    values_.resize(id + 1);
-  }
+  if (id >= present_.size()) Grow(id);
   added = !present_[id];
   if (added) {
     present_[id] = 1;

@@ -108,6 +108,8 @@ class AnimPose {
  private:
   BoneValue& Bone(BoneId id);  // set from the rest when new
   BoneValue& Slot(BoneId id, bool& added);
+  /// Makes room for `id` (kept apart, so the common case of a bone already met stays short).
+  [[gnu::noinline]] void Grow(BoneId id);
   BoneValue& BoneFromRest(BoneId id, BoneValue& rest);  // the bone, set from its rest when new; `rest` its rest
   bool HasRest() const { return rest_ != nullptr; }
   RestById rest_ = nullptr;

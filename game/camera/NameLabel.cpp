@@ -73,7 +73,9 @@ float NameLabel::FlagWidth() const {
   return r.width / ppu * f->transform()->lossyScale().x;
 }
 
-float NameLabel::WorldWidth() const {
+float NameLabel::WorldWidth() const { return WorldWidthWithFlag(FlagWidth()); }
+
+float NameLabel::WorldWidthWithFlag(float fw) const {
   const std::shared_ptr<eng::Font>& f = eng::Font::Default();
   const float s = transform()->lossyScale().x * characterSize;
   float w = 0;
@@ -93,7 +95,6 @@ float NameLabel::WorldWidth() const {
     w += c.name * s;
     if (c.tag >= 0) w += c.tag * s;
   }
-  const float fw = FlagWidth();
   if (fw > 0) w += fw + kFlagGap * s;
   return w;
 }
@@ -132,6 +133,7 @@ NameLabel::~NameLabel() { Forget(this); }
 
 void NameLabel::UpdateFades(eng::Camera* cam) {
   std::vector<NameLabel*> labels;
+  labels.reserve(EnabledLabels().size());
   for (NameLabel* l : EnabledLabels())
     if (l->gameObject()->activeInHierarchy() && !l->ShownText().empty()) labels.push_back(l);
   std::vector<Box> boxes;
@@ -181,7 +183,7 @@ void NameLabel::PlaceFlag(const eng::Vec3& right) {
   const float h = fontSize * characterSize * transform()->lossyScale().y;
   const eng::Vec3 up = eng::Vec3(0, 1, 0);
   const eng::Vec3 o = transform()->position();
-  const float start = -WorldWidth() * 0.5f;
+  const float start = -WorldWidthWithFlag(fw) * 0.5f;
   // Centred on the name's x-height, just left of it.
   f->transform()->SetPosition(o + right * (start + fw * 0.5f) + up * (h * 0.42f));
   f->color.a = fade_;

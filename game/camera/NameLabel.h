@@ -81,6 +81,8 @@ class NameLabel : public eng::Renderer {
   const std::string& ShownText() const;
   void PlaceFlag(const eng::Vec3& right);
   float FlagWidth() const;
+  /// WorldWidth with the flag's width already known.
+  float WorldWidthWithFlag(float flagWidth) const;
 
   eng::QuadBatch batch_;
   float fade_ = 1.0f;
