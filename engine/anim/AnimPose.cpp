@@ -218,23 +218,19 @@ void AnimPose::BlendInto(AnimPose& out, const AnimPose& a, const AnimPose& b, fl
   auto blendOne = [&](BoneId id) {
     const BoneValue* va = a.Find(id);
     const BoneValue* vb = b.Find(id);
-    BoneValue rest = out.Rest(id);
-    BoneValue x = va ? *va : rest, y = vb ? *vb : rest;
-    BoneValue r = rest;
-    r.hasPosition = x.hasPosition || y.hasPosition;
-    r.hasRotation = x.hasRotation || y.hasRotation;
-    r.hasScale = x.hasScale || y.hasScale;
-    if (!x.hasPosition) x.position = rest.position;
-    if (!y.hasPosition) y.position = rest.position;
-    if (!x.hasRotation) x.rotation = rest.rotation;
-    if (!y.hasRotation) y.rotation = rest.rotation;
-    if (!x.hasScale) x.scale = rest.scale;
-    if (!y.hasScale) y.scale = rest.scale;
-    r.position = glm::mix(x.position, y.position, w);
-    r.rotation = Slerp(x.rotation, y.rotation, w);
-    r.scale = glm::mix(x.scale, y.scale, w);
+    const BoneValue rest = out.Rest(id);  // its flags are clear
+    // Each side's channel where it sets it, else the rest's, read in place.
+    const bool xp = va && va->hasPosition, yp = vb && vb->hasPosition;
+    const bool xr = va && va->hasRotation, yr = vb && vb->hasRotation;
+    const bool xs = va && va->hasScale, ys = vb && vb->hasScale;
     bool added = false;
-    out.Slot(id, added) = r;
+    BoneValue& r = out.Slot(id, added);
+    r.position = glm::mix(xp ? va->position : rest.position, yp ? vb->position : rest.position, w);
+    r.rotation = Slerp(xr ? va->rotation : rest.rotation, yr ? vb->rotation : rest.rotation, w);
+    r.scale = glm::mix(xs ? va->scale : rest.scale, ys ? vb->scale : rest.scale, w);
+    r.hasPosition = xp || yp;
+    r.hasRotation = xr || yr;
+    r.hasScale = xs || ys;
   };
   // Every bone either pose sets, once: a's, then those only b sets.
   for (BoneId id : a.set_) blendOne(id);

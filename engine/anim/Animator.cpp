@@ -52,17 +52,18 @@ void Animator::SetRuntimeAnimatorController(std::shared_ptr<AnimatorController> 
 
 AnimatorParameter* Animator::Param(const std::string& name, AnimatorParameter::Type type, const char* op) {
   auto it = params_.find(name);
-  const std::string who = gameObject() ? gameObject()->name() : "?";
+  // The object's name, only when there is something to report.
+  auto who = [this] { return gameObject() ? gameObject()->name() : std::string("?"); };
   if (it == params_.end()) {
     if (warned_.insert("param:" + name).second)
-      log::Warn("Animator on '{}': {}: no parameter '{}'{}", who, op, name, controller_ ? "" : " (no controller)");
+      log::Warn("Animator on '{}': {}: no parameter '{}'{}", who(), op, name, controller_ ? "" : " (no controller)");
     return nullptr;
   }
   bool compatible =
       it->second.type == type || (type == AnimatorParameter::Bool && it->second.type == AnimatorParameter::Trigger);
   if (!compatible) {
     if (warned_.insert("type:" + name).second)
-      log::Warn("Animator on '{}': {}: '{}' is a {} parameter", who, op, name, TypeName(it->second.type));
+      log::Warn("Animator on '{}': {}: '{}' is a {} parameter", who(), op, name, TypeName(it->second.type));
     return nullptr;
   }
   return &it->second;
