@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
+#include <string>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -16,8 +17,9 @@ std::vector<Camera*>& CameraRegistry() {
 }  // namespace
 
 Camera* Camera::main() {
+  static const std::string kMainCameraTag = "MainCamera";  // made once, not on every call
   for (Camera* c : CameraRegistry())
-    if (c->CompareTag("MainCamera")) return c;
+    if (c->CompareTag(kMainCameraTag)) return c;
   return CameraRegistry().empty() ? nullptr : CameraRegistry().front();
 }
 
