@@ -223,6 +223,50 @@ TEST_F(AnimatorTest, ClipsFoundOnceFollowAStatesClipNameEditedInPlace) {
   EXPECT_GT(std::abs(EulerAngles(arm->localRotation()).y), 1.0f);
 }
 
+AnimatorState AnimatorTestState(const char* name, const char* clip) {
+  AnimatorState st;
+  st.name = name;
+  st.clip = clip;
+  return st;
+}
+
+// Parameters set by name land in the parameter of that name, however the names alternate, and a controller swap
+// forgets every parameter found before: a name gone reads as absent, a name of another type takes the new type.
+TEST_F(AnimatorTest, ParametersSetByNameFollowAlternatingNamesAndAControllerSwap) {
+  auto many = std::make_shared<AnimatorController>("Many", Clips());
+  const char* names[] = {"A", "B", "C", "D", "E", "F"};
+  for (const char* n : names) many->AddParameter(n, AnimatorParameter::Float, -1.0f);
+  many->AddState(AnimatorTestState("Idle", "Lift"));
+  many->SetDefaultState("Idle");
+  anim->SetRuntimeAnimatorController(many);
+  for (int round = 0; round < 3; ++round)
+    for (int i = 0; i < 6; ++i) {
+      anim->SetFloat(names[i], static_cast<float>(round * 10 + i));
+      for (int j = 0; j < 6; ++j)
+        EXPECT_EQ(anim->GetFloat(names[j]), j <= i ? static_cast<float>(round * 10 + j)
+                                                   : (round == 0 ? -1.0f : static_cast<float>((round - 1) * 10 + j)))
+            << "round " << round << ", set " << names[i] << ", read " << names[j];
+    }
+  // Back to the rig's controller: "A" is gone, "Speed" is a float again, "Down" a bool.
+  anim->SetRuntimeAnimatorController(AnimatorController::FromJson(Description(), Clips()));
+  anim->SetFloat("A", 5.0f);
+  EXPECT_FALSE(anim->HasParameter("A"));
+  anim->SetFloat("Speed", 0.25f);
+  EXPECT_EQ(anim->GetFloat("Speed"), 0.25f);
+  anim->SetBool("Down", true);
+  EXPECT_TRUE(anim->GetBool("Down"));
+  // And to a controller where "Speed" is a bool: setting it as a float is refused, as a bool it takes.
+  auto other = std::make_shared<AnimatorController>("Other", Clips());
+  other->AddParameter("Speed", AnimatorParameter::Bool);
+  other->AddState(AnimatorTestState("Idle", "Lift"));
+  other->SetDefaultState("Idle");
+  anim->SetRuntimeAnimatorController(other);
+  anim->SetFloat("Speed", 3.0f);
+  EXPECT_EQ(anim->GetFloat("Speed"), 0.0f);
+  anim->SetBool("Speed", true);
+  EXPECT_TRUE(anim->GetBool("Speed"));
+}
+
 TEST_F(AnimatorTest, AfterACrossFadeTheNewStatesExitTimeCountsFromItsOwnTime) {
   // Swing lasts 0.5 s and leaves for Idle at its end; faded into over 0.2 s, it is current from 0.2 s on.
   anim->CrossFade("Swing", 0.2f);
