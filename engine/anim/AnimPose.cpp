@@ -1,5 +1,6 @@
 #include "engine/anim/AnimPose.h"
 
+#include <cmath>
 #include <deque>
 #include <mutex>
 #include <unordered_map>
@@ -54,6 +55,35 @@ const std::string& BoneName(BoneId id) {
   return id < t.names.size() ? t.names[id] : unknown;
 }
 
+namespace {
+// One factor of Euler(): the turn by `degrees` about a unit axis, as AngleAxis builds it (cosine of the half
+// angle, then the axis times its sine), the axis given by which component is 1.
+struct AnimPoseHalfTurn {
+  float c, s;
+  explicit AnimPoseHalfTurn(float degrees) {
+    const float half = degrees * kDeg2Rad * 0.5f;
+    if (half == 0.0f) {
+      // sin(±0) is ±0 and cos(±0) is 1.
+      s = half;
+      c = 1.0f;
+    } else {
+      s = std::sin(half);
+      c = std::cos(half);
+    }
+  }
+};
+}  // namespace
+
+Quat FastEuler(const Vec3& d) {
+  const AnimPoseHalfTurn y(d.y), x(d.x), z(d.z);
+  // The axes up (0, 1, 0), right (1, 0, 0) and forward (0, 0, 1) times the sine, each part multiplied as the
+  // vector product does (0 · s keeps the sign of s, and a NaN).
+  const Quat qy(y.c, 0.0f * y.s, 1.0f * y.s, 0.0f * y.s);
+  const Quat qx(x.c, 1.0f * x.s, 0.0f * x.s, 0.0f * x.s);
+  const Quat qz(z.c, 0.0f * z.s, 0.0f * z.s, 1.0f * z.s);
+  return qy * qx * qz;
+}
+
 AnimPose::AnimPose(RestLookup rest) {
   if (!rest) return;
   named_ = std::make_shared<const RestLookup>(std::move(rest));
@@ -67,11 +97,13 @@ BoneValue AnimPose::Rest(BoneId bone) const {
   return v;
 }
 
+void AnimPose::Grow(BoneId id) {
+  present_.resize(id + 1, 0);
+  values_.resize(id + 1);
+}
+
 BoneValue& AnimPose::Slot(BoneId id, bool& added) {
-  if (id >= present_.size()) {
-    present_.resize(id + 1, 0);
-    values_.resize(id + 1);
-  }
+  if (id >= present_.size()) Grow(id);
   added = !present_[id];
   if (added) {
     present_[id] = 1;
@@ -159,7 +191,7 @@ void AnimPose::Translate(BoneId bone, const Vec3& delta) {
 void AnimPose::Rotate(BoneId bone, const Vec3& eulerDegrees) {
   BoneValue rest;
   BoneValue& b = BoneFromRest(bone, rest);
-  b.rotation = rest.rotation * Euler(eulerDegrees);
+  b.rotation = rest.rotation * FastEuler(eulerDegrees);
   b.hasRotation = true;
 }
 
@@ -186,23 +218,19 @@ void AnimPose::BlendInto(AnimPose& out, const AnimPose& a, const AnimPose& b, fl
   auto blendOne = [&](BoneId id) {
     const BoneValue* va = a.Find(id);
     const BoneValue* vb = b.Find(id);
-    BoneValue rest = out.Rest(id);
-    BoneValue x = va ? *va : rest, y = vb ? *vb : rest;
-    BoneValue r = rest;
-    r.hasPosition = x.hasPosition || y.hasPosition;
-    r.hasRotation = x.hasRotation || y.hasRotation;
-    r.hasScale = x.hasScale || y.hasScale;
-    if (!x.hasPosition) x.position = rest.position;
-    if (!y.hasPosition) y.position = rest.position;
-    if (!x.hasRotation) x.rotation = rest.rotation;
-    if (!y.hasRotation) y.rotation = rest.rotation;
-    if (!x.hasScale) x.scale = rest.scale;
-    if (!y.hasScale) y.scale = rest.scale;
-    r.position = glm::mix(x.position, y.position, w);
-    r.rotation = Slerp(x.rotation, y.rotation, w);
-    r.scale = glm::mix(x.scale, y.scale, w);
+    const BoneValue rest = out.Rest(id);  // its flags are clear
+    // Each side's channel where it sets it, else the rest's, read in place.
+    const bool xp = va && va->hasPosition, yp = vb && vb->hasPosition;
+    const bool xr = va && va->hasRotation, yr = vb && vb->hasRotation;
+    const bool xs = va && va->hasScale, ys = vb && vb->hasScale;
     bool added = false;
-    out.Slot(id, added) = r;
+    BoneValue& r = out.Slot(id, added);
+    r.position = glm::mix(xp ? va->position : rest.position, yp ? vb->position : rest.position, w);
+    r.rotation = Slerp(xr ? va->rotation : rest.rotation, yr ? vb->rotation : rest.rotation, w);
+    r.scale = glm::mix(xs ? va->scale : rest.scale, ys ? vb->scale : rest.scale, w);
+    r.hasPosition = xp || yp;
+    r.hasRotation = xr || yr;
+    r.hasScale = xs || ys;
   };
   // Every bone either pose sets, once: a's, then those only b sets.
   for (BoneId id : a.set_) blendOne(id);

@@ -42,6 +42,11 @@ BoneId BoneIdOf(const std::string& name);
 /// The name a number was given for.
 const std::string& BoneName(BoneId id);
 
+/// The rotation Euler() gives for the same angles, bit for bit, made faster for what clips pass most: the sine
+/// and cosine of a zero angle are known without asking (a zero half-angle is its own sine), and the three
+/// fixed axes need no normalising. The products are Euler's own, in its order.
+Quat FastEuler(const Vec3& degrees);
+
 /// A bone's local transform; the flags say which channels a clip set.
 struct BoneValue {
   Vec3 position{0, 0, 0};
@@ -103,6 +108,8 @@ class AnimPose {
  private:
   BoneValue& Bone(BoneId id);  // set from the rest when new
   BoneValue& Slot(BoneId id, bool& added);
+  /// Makes room for `id` (kept apart, so the common case of a bone already met stays short).
+  [[gnu::noinline]] void Grow(BoneId id);
   BoneValue& BoneFromRest(BoneId id, BoneValue& rest);  // the bone, set from its rest when new; `rest` its rest
   bool HasRest() const { return rest_ != nullptr; }
   RestById rest_ = nullptr;

@@ -32,6 +32,7 @@ void Animator::SetRuntimeAnimatorController(std::shared_ptr<AnimatorController> 
       if (b.onExit) b.onExit(*this, Info(current_));
   controller_ = std::move(c);
   params_.clear();
+  ForgetFoundParams();
   resolved_ = ResolvedTransitions{};
   clipSlots_.clear();
   paramSlots_.clear();
@@ -47,22 +48,44 @@ void Animator::SetRuntimeAnimatorController(std::shared_ptr<AnimatorController> 
     return;
   }
   params_ = controller_->parameters();
+  ForgetFoundParams();
   Enter(controller_->FindState(controller_->defaultState()), 0, 0);
 }
 
-AnimatorParameter* Animator::Param(const std::string& name, AnimatorParameter::Type type, const char* op) {
+void Animator::ForgetFoundParams() {
+  for (FoundParam& f : foundParams_) f = FoundParam{};
+}
+
+std::map<std::string, AnimatorParameter>::iterator Animator::FindParam(const std::string& name) {
+  // Game code sets the same few parameters every frame: the names found last are compared first. The map's
+  // entries stay where they are until the parameters are replaced, which forgets these.
+  for (FoundParam& f : foundParams_)
+    if (f.valid && f.name == name) return f.at;
   auto it = params_.find(name);
-  const std::string who = gameObject() ? gameObject()->name() : "?";
+  if (it != params_.end()) {
+    FoundParam& f = foundParams_[nextFoundParam_];
+    nextFoundParam_ = (nextFoundParam_ + 1) % foundParams_.size();
+    f.name = name;
+    f.at = it;
+    f.valid = true;
+  }
+  return it;
+}
+
+AnimatorParameter* Animator::Param(const std::string& name, AnimatorParameter::Type type, const char* op) {
+  auto it = FindParam(name);
+  // The object's name, only when there is something to report.
+  auto who = [this] { return gameObject() ? gameObject()->name() : std::string("?"); };
   if (it == params_.end()) {
     if (warned_.insert("param:" + name).second)
-      log::Warn("Animator on '{}': {}: no parameter '{}'{}", who, op, name, controller_ ? "" : " (no controller)");
+      log::Warn("Animator on '{}': {}: no parameter '{}'{}", who(), op, name, controller_ ? "" : " (no controller)");
     return nullptr;
   }
   bool compatible =
       it->second.type == type || (type == AnimatorParameter::Bool && it->second.type == AnimatorParameter::Trigger);
   if (!compatible) {
     if (warned_.insert("type:" + name).second)
-      log::Warn("Animator on '{}': {}: '{}' is a {} parameter", who, op, name, TypeName(it->second.type));
+      log::Warn("Animator on '{}': {}: '{}' is a {} parameter", who(), op, name, TypeName(it->second.type));
     return nullptr;
   }
   return &it->second;
@@ -80,7 +103,7 @@ void Animator::SetInteger(const std::string& name, int v) {
   if (auto* p = Param(name, AnimatorParameter::Int, "SetInteger")) p->i = v;
 }
 void Animator::SetBool(const std::string& name, bool v) {
-  auto it = params_.find(name);
+  auto it = FindParam(name);
   if (it != params_.end() && it->second.type == AnimatorParameter::Trigger) {
     Param(name, AnimatorParameter::Float, "SetBool");  // reports the type mismatch
     return;

@@ -1,6 +1,7 @@
 #pragma once
 /// Runs an AnimatorController on an object: parameters, the current state and cross-fades, and poses the named
 /// child transforms with the states' procedural clips.
+#include <array>
 #include <map>
 #include <memory>
 #include <set>
@@ -69,6 +70,16 @@ class Animator : public Component {
     float time = 0;  // seconds into the state, speed applied
   };
   AnimatorParameter* Param(const std::string& name, AnimatorParameter::Type type, const char* op);
+  /// params_.find, remembering the last names found.
+  std::map<std::string, AnimatorParameter>::iterator FindParam(const std::string& name);
+  void ForgetFoundParams();
+  struct FoundParam {
+    std::string name;
+    std::map<std::string, AnimatorParameter>::iterator at;
+    bool valid = false;
+  };
+  std::array<FoundParam, 4> foundParams_;
+  size_t nextFoundParam_ = 0;
   const AnimatorParameter* ParamConst(const std::string& name) const;
   float StateLength(const AnimatorState& s) const;
   float StateSpeed(const AnimatorState& s) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
+#include <string>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -16,8 +17,9 @@ std::vector<Camera*>& CameraRegistry() {
 }  // namespace
 
 Camera* Camera::main() {
+  static const std::string kMainCameraTag = "MainCamera";  // made once, not on every call
   for (Camera* c : CameraRegistry())
-    if (c->CompareTag("MainCamera")) return c;
+    if (c->CompareTag(kMainCameraTag)) return c;
   return CameraRegistry().empty() ? nullptr : CameraRegistry().front();
 }
 
@@ -71,18 +73,29 @@ Mat4 Camera::projectionMatrix() const {
   return glm::perspective(fov, aspect(), n, f);
 }
 
-Vec3 Camera::WorldToViewportPoint(const Vec3& world) const {
+float Camera::TanHalfFov() const {
+  // Compared bit for bit: the tangent reads nothing but the field of view.
+  if (tanValid_ && std::memcmp(&tanFov_, &fieldOfView, sizeof fieldOfView) == 0) return tanHalf_;
+  tanHalf_ = std::tan(std::clamp(fieldOfView, 0.01f, 179.0f) * kDeg2Rad * 0.5f);
+  tanFov_ = fieldOfView;
+  tanValid_ = true;
+  return tanHalf_;
+}
+
+Vec3 Camera::ViewportPointAt(const Vec3& world, float aspectRatio) const {
   const Vec3 c = Vec3(worldToCameraMatrix() * Vec4(world, 1.0f));
-  const float tanHalf = std::tan(std::clamp(fieldOfView, 0.01f, 179.0f) * kDeg2Rad * 0.5f);
+  const float tanHalf = TanHalfFov();
   // A point on the camera plane has no projection; keep it finite far off to the side.
   const float z = std::fabs(c.z) < 1e-6f ? (c.z < 0 ? -1e-6f : 1e-6f) : c.z;
-  const float nx = c.x / (z * tanHalf * aspect());
+  const float nx = c.x / (z * tanHalf * aspectRatio);
   const float ny = c.y / (z * tanHalf);
   return Vec3(nx * 0.5f + 0.5f, ny * 0.5f + 0.5f, c.z);
 }
 
+Vec3 Camera::WorldToViewportPoint(const Vec3& world) const { return ViewportPointAt(world, aspect()); }
+
 Vec3 Camera::ViewportToWorldPoint(const Vec3& v) const {
-  const float tanHalf = std::tan(std::clamp(fieldOfView, 0.01f, 179.0f) * kDeg2Rad * 0.5f);
+  const float tanHalf = TanHalfFov();
   const Vec3 c((v.x * 2 - 1) * v.z * tanHalf * aspect(), (v.y * 2 - 1) * v.z * tanHalf, v.z);
   const Transform* t = transform();
   return t->position() + t->rotation() * c;
@@ -98,7 +111,13 @@ Vec3 Camera::ScreenToViewportPoint(const Vec3& s) const {
   return Vec3((s.x - r.x) / r.width, (s.y - r.y) / r.height, s.z);
 }
 
-Vec3 Camera::WorldToScreenPoint(const Vec3& w) const { return ViewportToScreenPoint(WorldToViewportPoint(w)); }
+Vec3 Camera::WorldToScreenPoint(const Vec3& w) const {
+  // ViewportToScreenPoint(WorldToViewportPoint(w)), with the pixel rectangle read once for the aspect and the
+  // mapping.
+  const Rect r = pixelRect();
+  const Vec3 v = ViewportPointAt(w, r.width / r.height);
+  return Vec3(r.x + v.x * r.width, r.y + v.y * r.height, v.z);
+}
 Vec3 Camera::ScreenToWorldPoint(const Vec3& s) const { return ViewportToWorldPoint(ScreenToViewportPoint(s)); }
 
 Ray Camera::ViewportPointToRay(const Vec2& v) const {

@@ -69,6 +69,12 @@ class Camera : public Component {
   Ray ScreenPointToRay(const Vec2& screen) const;
 
  private:
+  /// WorldToViewportPoint for a known aspect (the screen conversions read the pixel rectangle once for both).
+  Vec3 ViewportPointAt(const Vec3& world, float aspect) const;
+  /// tan of half the clamped field of view, kept with the exact field of view it was taken from.
+  float TanHalfFov() const;
+  mutable float tanFov_ = 0.0f, tanHalf_ = 0.0f;
+  mutable bool tanValid_ = false;
   // The last world-to-camera matrix and the exact pose it was made from: the interface projects many points a
   // frame from a camera that has not moved.
   mutable Vec3 inversePosition_{0};

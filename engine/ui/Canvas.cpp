@@ -1,7 +1,9 @@
 #include "engine/ui/Canvas.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -12,7 +14,12 @@ std::vector<Canvas*>& Registry() {
   static std::vector<Canvas*> all;
   return all;
 }
+std::atomic<uint64_t> gCanvasLifeEvents{0};
 }  // namespace
+
+Canvas::Canvas() { gCanvasLifeEvents.fetch_add(1, std::memory_order_relaxed); }
+Canvas::~Canvas() { gCanvasLifeEvents.fetch_add(1, std::memory_order_relaxed); }
+uint64_t Canvas::lifeEvents() { return gCanvasLifeEvents.load(std::memory_order_relaxed); }
 
 void Canvas::OnEnable() {
   if (std::find(Registry().begin(), Registry().end(), this) == Registry().end()) Registry().push_back(this);
@@ -48,7 +55,20 @@ Rect Canvas::pixelArea() const {
 
 float Canvas::scaleFactor() const {
   if (scaleMode == CanvasScaleMode::ConstantPixelSize) return constantScale > 0 ? constantScale : 1.0f;
-  return ComputeScale(Vec2(Screen::width(), Screen::height()), referenceResolution, matchWidthOrHeight);
+  const Vec2 screen(Screen::width(), Screen::height());
+  // The same inputs bit for bit give the same scale: ComputeScale reads nothing else.
+  const float key[5] = {screen.x, screen.y, referenceResolution.x, referenceResolution.y, matchWidthOrHeight};
+  ScaleMemo& m = scaleMemo_;
+  const float held[5] = {m.screenX, m.screenY, m.referenceX, m.referenceY, m.match};
+  if (m.valid && std::memcmp(key, held, sizeof key) == 0) return m.scale;
+  m.scale = ComputeScale(screen, referenceResolution, matchWidthOrHeight);
+  m.screenX = key[0];
+  m.screenY = key[1];
+  m.referenceX = key[2];
+  m.referenceY = key[3];
+  m.match = key[4];
+  m.valid = true;
+  return m.scale;
 }
 
 }  // namespace eng

@@ -1,15 +1,49 @@
 #include "engine/ui/RectTransform.h"
 
+#include <atomic>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Canvas.h"
 
 namespace eng {
 
+namespace {
+std::atomic<uint64_t> gRectTransformLifeEvents{0};
+}  // namespace
+
+RectTransform::RectTransform() { gRectTransformLifeEvents.fetch_add(1, std::memory_order_relaxed); }
+RectTransform::~RectTransform() { gRectTransformLifeEvents.fetch_add(1, std::memory_order_relaxed); }
+uint64_t RectTransform::lifeEvents() { return gRectTransformLifeEvents.load(std::memory_order_relaxed); }
+
+const Canvas* RectTransform::OwnCanvas() const {
+  Lookups& k = lookups_;
+  const uint64_t events = Canvas::lifeEvents();
+  // No canvas made or gone since: the one found is still alive, and GetComponent would find it again unless it
+  // is being destroyed (a canvas found missing stays missing).
+  if (k.canvasEvents != events || (k.canvas && k.canvas->destroyed_)) {
+    k.canvas = gameObject()->GetComponent<Canvas>();
+    k.canvasEvents = events;
+  }
+  return k.canvas;
+}
+
+const RectTransform* RectTransform::ParentRect(const Transform* parent) const {
+  if (!parent) return nullptr;
+  Lookups& k = lookups_;
+  const uint64_t events = lifeEvents();
+  if (k.rectEvents != events || k.parent != parent || (k.parentRect && k.parentRect->destroyed_)) {
+    k.parentRect = parent->gameObject()->GetComponent<RectTransform>();
+    k.parent = parent;
+    k.rectEvents = events;
+  }
+  return k.parentRect;
+}
+
 void RectTransform::Layout(ScreenMap& map, Rect& local) const {
   const Transform* parent = transform()->parent();
-  const RectTransform* prt = parent ? parent->gameObject()->GetComponent<RectTransform>() : nullptr;
-  const Canvas* own = gameObject()->GetComponent<Canvas>();
+  const RectTransform* prt = ParentRect(parent);
+  const Canvas* own = OwnCanvas();
   const bool root = !prt || (own && own->isRootCanvas());
   const Vec3 ls = transform()->localScale();
   if (root) {

@@ -1,6 +1,8 @@
 #pragma once
 /// Layout of an interface element inside its parent's rectangle: anchors, pivot, anchored position and size
 /// delta in canvas units, mapped to screen pixels (origin bottom-left) through the root canvas.
+#include <cstdint>
+
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/render/Screen.h"
@@ -12,6 +14,11 @@ class Camera;
 
 class RectTransform : public Component {
  public:
+  RectTransform();
+  ~RectTransform() override;
+  /// Counts every interface element made and every one gone, in this process (see Canvas::lifeEvents).
+  static uint64_t lifeEvents();
+
   Vec2 anchorMin{0.5f, 0.5f};
   Vec2 anchorMax{0.5f, 0.5f};
   Vec2 pivot{0.5f, 0.5f};
@@ -41,6 +48,19 @@ class RectTransform : public Component {
 
  private:
   void Layout(ScreenMap& map, Rect& local) const;
+  /// What Layout looks up on every call: the canvas on this element's object and the interface element of its
+  /// parent, as GetComponent finds them. Kept while no canvas (for `canvas`) or interface element (for
+  /// `parentRect`) was made or destroyed anywhere, the parent is the same and neither one found is being
+  /// destroyed; anything else looks them up again.
+  struct Lookups {
+    uint64_t canvasEvents = ~uint64_t{0}, rectEvents = ~uint64_t{0};
+    const Transform* parent = nullptr;
+    const Canvas* canvas = nullptr;
+    const RectTransform* parentRect = nullptr;
+  };
+  const Canvas* OwnCanvas() const;
+  const RectTransform* ParentRect(const Transform* parent) const;
+  mutable Lookups lookups_;
 };
 
 /// Converts a screen point into `rt`'s local space (origin at its pivot, canvas units). The camera is for

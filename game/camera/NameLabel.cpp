@@ -43,11 +43,14 @@ void NameLabel::Bind(eng::TextMesh* text, eng::SpriteRenderer* flagRenderer) {
   if (flagRenderer) flagRenderer->SetEnabled(isActiveAndEnabled());
 }
 
-std::string NameLabel::DisplayedText() const {
+const std::string& NameLabel::ShownText() const {
+  static const std::string none;
   if (!overrideText.empty()) return overrideText;
   const eng::TextMesh* t = source.get();
-  return t ? t->text : std::string();
+  return t ? t->text : none;
 }
+
+std::string NameLabel::DisplayedText() const { return ShownText(); }
 
 std::pair<std::string, std::string> NameLabel::SplitTag(const std::string& text) {
   const size_t hash = text.find('#');
@@ -70,19 +73,21 @@ float NameLabel::FlagWidth() const {
   return r.width / ppu * f->transform()->lossyScale().x;
 }
 
-float NameLabel::WorldWidth() const {
+float NameLabel::WorldWidth() const { return WorldWidthWithFlag(FlagWidth()); }
+
+float NameLabel::WorldWidthWithFlag(float fw) const {
   const std::shared_ptr<eng::Font>& f = eng::Font::Default();
   const float s = transform()->lossyScale().x * characterSize;
   float w = 0;
   if (f->valid()) {
     // Laid out again only when the text, the font or a size changed: the labels ask every frame.
-    std::string text = DisplayedText();
+    const std::string& text = ShownText();
     PartWidths& c = widths_;
     if (text != c.text || f.get() != c.font || fontSize != c.fontSize || tagScale != c.tagScale) {
       const auto [name, tag] = SplitTag(text);
       c.name = LayoutPart(*f, name, fontSize).preferredWidth;
       c.tag = tag.empty() ? -1.0f : LayoutPart(*f, tag, fontSize * tagScale).preferredWidth;
-      c.text = std::move(text);
+      c.text = text;
       c.font = f.get();
       c.fontSize = fontSize;
       c.tagScale = tagScale;
@@ -90,7 +95,6 @@ float NameLabel::WorldWidth() const {
     w += c.name * s;
     if (c.tag >= 0) w += c.tag * s;
   }
-  const float fw = FlagWidth();
   if (fw > 0) w += fw + kFlagGap * s;
   return w;
 }
@@ -129,8 +133,9 @@ NameLabel::~NameLabel() { Forget(this); }
 
 void NameLabel::UpdateFades(eng::Camera* cam) {
   std::vector<NameLabel*> labels;
+  labels.reserve(EnabledLabels().size());
   for (NameLabel* l : EnabledLabels())
-    if (l->gameObject()->activeInHierarchy() && !l->DisplayedText().empty()) labels.push_back(l);
+    if (l->gameObject()->activeInHierarchy() && !l->ShownText().empty()) labels.push_back(l);
   std::vector<Box> boxes;
   boxes.reserve(labels.size());
   for (NameLabel* l : labels) boxes.push_back(l->ScreenBox(cam));
@@ -178,7 +183,7 @@ void NameLabel::PlaceFlag(const eng::Vec3& right) {
   const float h = fontSize * characterSize * transform()->lossyScale().y;
   const eng::Vec3 up = eng::Vec3(0, 1, 0);
   const eng::Vec3 o = transform()->position();
-  const float start = -WorldWidth() * 0.5f;
+  const float start = -WorldWidthWithFlag(fw) * 0.5f;
   // Centred on the name's x-height, just left of it.
   f->transform()->SetPosition(o + right * (start + fw * 0.5f) + up * (h * 0.42f));
   f->color.a = fade_;

@@ -77,8 +77,12 @@ class NameLabel : public eng::Renderer {
     bool valid = false;
   };
   Box ScreenBox(eng::Camera* cam) const;
+  /// The text drawn, read in place (DisplayedText without the copy).
+  const std::string& ShownText() const;
   void PlaceFlag(const eng::Vec3& right);
   float FlagWidth() const;
+  /// WorldWidth with the flag's width already known.
+  float WorldWidthWithFlag(float flagWidth) const;
 
   eng::QuadBatch batch_;
   float fade_ = 1.0f;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/anim/AnimPose.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
@@ -101,7 +102,7 @@ bool UIGuidingArrow::ImagesShown() const {
 
 void UIGuidingArrow::SetImages(bool on) {
   for (const auto& img : pointerImages)
-    if (img) img->SetEnabled(on);
+    if (eng::Image* i = img.get()) i->SetEnabled(on);
 }
 
 eng::Vec3 UIGuidingArrow::InFrontOfCamera(const eng::Vec3& p, const eng::Vec3& c, const eng::Vec3& f) {
@@ -116,10 +117,11 @@ UIGuidingArrow::Placement UIGuidingArrow::Place(const eng::Vec3& s, const eng::V
                                                 float width, float height) const {
   Placement out;
   const eng::Transform* ct = cam.transform();
-  const eng::Vec3 p = InFrontOfCamera(targetPos, ct->position(), ct->forward());
+  const eng::Vec3 forward = ct->forward();  // read once for both uses
+  const eng::Vec3 p = InFrontOfCamera(targetPos, ct->position(), forward);
   eng::Vec3 d = p - s;
   d = glm::length(d) > 1e-6f ? glm::normalize(d) : eng::Vec3(0, 0, 1);
-  out.angle = eng::SignedAngle(d, ct->forward(), eng::Vec3(0, 1, 0));
+  out.angle = eng::SignedAngle(d, forward, eng::Vec3(0, 1, 0));
   const eng::Vec3 q = cam.WorldToScreenPoint(p);
   out.depth = q.z;
   out.offScreen = q.x <= borderSize || q.y <= borderSize || q.x >= width - borderSize || q.y >= height - borderSize;
@@ -145,12 +147,14 @@ void UIGuidingArrow::LateUpdate() {
   if (!t || !cam) return;
   // Every arrow asks the same question each frame: the ray is cast once.
   const eng::Vec3 sample = CameraSample::Forward(*cam, kSampleDistance, 1u << kSampleLayer).value_or(eng::Vec3(0));
-  const Placement pl =
-      Place(sample, t->position(), *cam, static_cast<float>(cam->pixelWidth()), static_cast<float>(cam->pixelHeight()));
+  // pixelWidth() and pixelHeight(), from one read of the pixel rectangle.
+  const eng::Rect px = cam->pixelRect();
+  const Placement pl = Place(sample, t->position(), *cam, static_cast<float>(static_cast<int>(px.width)),
+                             static_cast<float>(static_cast<int>(px.height)));
   angle_ = pl.angle;
-  eng::RectTransform* rt =
-      pointerRectTransform ? pointerRectTransform.get() : gameObject()->GetComponent<eng::RectTransform>();
-  if (rt) rt->transform()->SetLocalRotation(eng::Euler(eng::Vec3(0, 0, pl.angle)));
+  eng::RectTransform* rt = pointerRectTransform.get();
+  if (!rt) rt = gameObject()->GetComponent<eng::RectTransform>();
+  if (rt) rt->transform()->SetLocalRotation(eng::FastEuler(eng::Vec3(0, 0, pl.angle)));
   SetImages(true);
   if (pl.offScreen) {
     SetImages(true);

@@ -2,6 +2,9 @@
 // the rest pose.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -150,6 +153,61 @@ TEST(AnimPoseBones, BlendingIntoAUsedPoseGivesWhatAFreshBlendGives) {
   copy.SetPosition("Wing", {1, 1, 1});
   copy.CopyFrom(a);
   ExpectSameBones(copy, a);
+}
+
+// The quick Euler rotation the clips use must be Euler's own result, bit for bit: a clip's pose feeds the bones'
+// transforms, and through them the play.
+bool AnimPoseTestSameBits(const Quat& a, const Quat& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(AnimPoseFastEuler, GivesEulersBitsForZeroSignedZeroAndOddAngles) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float parts[] = {0.0f,  -0.0f, 1e-30f,  -1e-30f, 1e-7f,  0.5f,   -6.0f, 10.0f, 40.0f, -35.0f,
+                         90.0f, 150.f, -150.0f, 180.0f,  360.0f, 720.0f, 1e6f,  -1e7f, inf,   -inf};
+  int compared = 0;
+  for (float x : parts)
+    for (float y : parts)
+      for (float z : parts) {
+        const Vec3 d(x, y, z);
+        const Quat want = Euler(d), got = FastEuler(d);
+        ASSERT_TRUE(AnimPoseTestSameBits(want, got))
+            << "angles (" << x << ", " << y << ", " << z << "): Euler (" << want.w << ", " << want.x << ", " << want.y
+            << ", " << want.z << "), quick (" << got.w << ", " << got.x << ", " << got.y << ", " << got.z << ")";
+        ++compared;
+      }
+  EXPECT_EQ(compared, 20 * 20 * 20);
+  // A NaN angle gives NaN parts in both (NaN bits may differ in payload, so compare by kind).
+  const Quat want = Euler(Vec3(nan, 0, 0)), got = FastEuler(Vec3(nan, 0, 0));
+  EXPECT_TRUE(std::isnan(want.w) && std::isnan(got.w));
+  EXPECT_TRUE(std::isnan(want.x) && std::isnan(got.x));
+}
+
+TEST(AnimPoseFastEuler, GivesEulersBitsOverASweepOfClipLikeAngles) {
+  // The angles clips make from waves: a single moving axis, two, or all three, over many phases.
+  for (int i = 0; i < 4000; ++i) {
+    const float t = static_cast<float>(i) * 0.0137f;
+    const float w = std::sin(6.2831853f * t);
+    const Vec3 cases[] = {{40 * w, 0, 0},
+                          {0, 0, -6 - 4 * w},
+                          {12, 0, 4 * w},
+                          {-35 * w, 0, 10},
+                          {0, 360 * t, 0},
+                          {20 * w, 0, 15 * std::sin(3.1f * t)},
+                          {-18 * w, 0.5f * w, -50 * w}};
+    for (const Vec3& d : cases) ASSERT_TRUE(AnimPoseTestSameBits(Euler(d), FastEuler(d))) << i;
+  }
+}
+
+TEST(AnimPoseFastEuler, RotateTurnsTheRestByTheEulerRotation) {
+  AnimPose p([](const std::string&) {
+    BoneValue v;
+    v.rotation = Euler(Vec3(10, 20, 30));
+    return v;
+  });
+  p.Rotate("Arm", Vec3(0, 0, 37.5f));
+  const BoneValue* v = p.Find("Arm");
+  ASSERT_NE(v, nullptr);
+  EXPECT_TRUE(v->hasRotation);
+  EXPECT_TRUE(AnimPoseTestSameBits(v->rotation, Euler(Vec3(10, 20, 30)) * Euler(Vec3(0, 0, 37.5f))));
 }
 
 }  // namespace

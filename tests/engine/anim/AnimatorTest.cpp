@@ -183,6 +183,90 @@ TEST_F(AnimatorTest, ClipsFoundOnceFollowTheirLibraryWhenAClipIsReplacedOrTheLib
   EXPECT_NEAR(arm->localPosition().y, -0.3f, 1e-4f);
 }
 
+// The animator remembers the clip of each name it was given; a state whose clip name is edited in place, right after
+// the same name was asked for (its length, then its sample), plays the new clip, and a blend's two clips asked in
+// turn each keep their own.
+TEST_F(AnimatorTest, ClipsFoundOnceFollowAStatesClipNameEditedInPlace) {
+  auto c = std::make_shared<AnimatorController>("Edited", Clips());
+  c->AddParameter("Mix", AnimatorParameter::Float, 0.5f);
+  AnimatorState blend;
+  blend.name = "Blend";
+  blend.blendParameter = "Mix";
+  blend.blend = {{0.0f, "Lift"}, {1.0f, "Spin"}};
+  c->AddState(blend);
+  AnimatorState first;
+  first.name = "One";
+  first.clip = "Lift";
+  AnimatorState& one = c->AddState(first);
+  c->SetDefaultState("One");
+  anim->SetRuntimeAnimatorController(c);
+  anim->Advance(0.25f);
+  EXPECT_FLOAT_EQ(anim->GetCurrentAnimatorStateInfo().length, 1.0f);
+  EXPECT_NEAR(arm->localPosition().y, 0.25f, 1e-5f);
+  one.clip = "Spin";  // same string, other clip
+  EXPECT_FLOAT_EQ(anim->GetCurrentAnimatorStateInfo().length, 2.0f);
+  anim->Advance(0.25f);
+  EXPECT_NEAR(arm->localPosition().y, 0.25f, 1e-5f) << "the lift no longer moves the arm";
+  EXPECT_GT(std::abs(EulerAngles(arm->localRotation()).y), 1.0f) << "the spin plays";
+  one.clip = "Lift";
+  anim->Advance(0.25f);
+  EXPECT_FLOAT_EQ(anim->GetCurrentAnimatorStateInfo().length, 1.0f);
+  EXPECT_GT(arm->localPosition().y, 0.1f);
+
+  // Half way between a one-second and a two-second clip: one and a half seconds, both clips sampled.
+  anim->Play("Blend");
+  EXPECT_FLOAT_EQ(anim->GetCurrentAnimatorStateInfo().length, 1.5f);
+  anim->Advance(0.3f);
+  EXPECT_FLOAT_EQ(anim->GetCurrentAnimatorStateInfo().length, 1.5f);
+  // 0.2 of the way through: the lift at 0.2 s, blended half way with the spin's rest position.
+  EXPECT_NEAR(arm->localPosition().y, 0.5f * 0.2f, 1e-4f);
+  EXPECT_GT(std::abs(EulerAngles(arm->localRotation()).y), 1.0f);
+}
+
+AnimatorState AnimatorTestState(const char* name, const char* clip) {
+  AnimatorState st;
+  st.name = name;
+  st.clip = clip;
+  return st;
+}
+
+// Parameters set by name land in the parameter of that name, however the names alternate, and a controller swap
+// forgets every parameter found before: a name gone reads as absent, a name of another type takes the new type.
+TEST_F(AnimatorTest, ParametersSetByNameFollowAlternatingNamesAndAControllerSwap) {
+  auto many = std::make_shared<AnimatorController>("Many", Clips());
+  const char* names[] = {"A", "B", "C", "D", "E", "F"};
+  for (const char* n : names) many->AddParameter(n, AnimatorParameter::Float, -1.0f);
+  many->AddState(AnimatorTestState("Idle", "Lift"));
+  many->SetDefaultState("Idle");
+  anim->SetRuntimeAnimatorController(many);
+  for (int round = 0; round < 3; ++round)
+    for (int i = 0; i < 6; ++i) {
+      anim->SetFloat(names[i], static_cast<float>(round * 10 + i));
+      for (int j = 0; j < 6; ++j)
+        EXPECT_EQ(anim->GetFloat(names[j]), j <= i ? static_cast<float>(round * 10 + j)
+                                                   : (round == 0 ? -1.0f : static_cast<float>((round - 1) * 10 + j)))
+            << "round " << round << ", set " << names[i] << ", read " << names[j];
+    }
+  // Back to the rig's controller: "A" is gone, "Speed" is a float again, "Down" a bool.
+  anim->SetRuntimeAnimatorController(AnimatorController::FromJson(Description(), Clips()));
+  anim->SetFloat("A", 5.0f);
+  EXPECT_FALSE(anim->HasParameter("A"));
+  anim->SetFloat("Speed", 0.25f);
+  EXPECT_EQ(anim->GetFloat("Speed"), 0.25f);
+  anim->SetBool("Down", true);
+  EXPECT_TRUE(anim->GetBool("Down"));
+  // And to a controller where "Speed" is a bool: setting it as a float is refused, as a bool it takes.
+  auto other = std::make_shared<AnimatorController>("Other", Clips());
+  other->AddParameter("Speed", AnimatorParameter::Bool);
+  other->AddState(AnimatorTestState("Idle", "Lift"));
+  other->SetDefaultState("Idle");
+  anim->SetRuntimeAnimatorController(other);
+  anim->SetFloat("Speed", 3.0f);
+  EXPECT_EQ(anim->GetFloat("Speed"), 0.0f);
+  anim->SetBool("Speed", true);
+  EXPECT_TRUE(anim->GetBool("Speed"));
+}
+
 TEST_F(AnimatorTest, AfterACrossFadeTheNewStatesExitTimeCountsFromItsOwnTime) {
   // Swing lasts 0.5 s and leaves for Idle at its end; faded into over 0.2 s, it is current from 0.2 s on.
   anim->CrossFade("Swing", 0.2f);

@@ -1,6 +1,8 @@
 // World/viewport/screen conversions of the camera, its rays, and agreement with the GL matrices it draws with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
@@ -139,6 +141,60 @@ TEST_F(CameraTest, ViewportRectAndTargetTextureDefineThePixelRect) {
   cam->rect = Rect{0, 0, 1, 1};
   EXPECT_EQ(cam->pixelRect(), (Rect{0, 0, 256, 128}));
   EXPECT_FLOAT_EQ(cam->aspect(), 2.0f);
+}
+
+// The tangent of the field of view is kept between conversions: each change of the field of view, of the viewport
+// rectangle or of the screen gives exactly what the conversion made from scratch gives.
+TEST_F(CameraTest, ConversionsFollowEveryFieldOfViewAndRectangleChange) {
+  cam->transform()->SetPositionAndRotation(Vec3(1, 5, -8), Euler(Vec3(25, 10, 0)));
+  auto same = [](const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  // The conversions as written out in full, with every value worked out again.
+  auto viewport = [&](const Vec3& w) {
+    const Vec3 c = Vec3(cam->worldToCameraMatrix() * Vec4(w, 1.0f));
+    const float tanHalf = std::tan(std::clamp(cam->fieldOfView, 0.01f, 179.0f) * kDeg2Rad * 0.5f);
+    const float z = std::fabs(c.z) < 1e-6f ? (c.z < 0 ? -1e-6f : 1e-6f) : c.z;
+    const Rect r = cam->pixelRect();
+    const float nx = c.x / (z * tanHalf * (r.width / r.height));
+    const float ny = c.y / (z * tanHalf);
+    return Vec3(nx * 0.5f + 0.5f, ny * 0.5f + 0.5f, c.z);
+  };
+  auto screen = [&](const Vec3& w) {
+    const Vec3 v = viewport(w);
+    const Rect r = cam->pixelRect();
+    return Vec3(r.x + v.x * r.width, r.y + v.y * r.height, v.z);
+  };
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  } changes[] = {
+      {"start", [] {}},
+      {"fov a hair wider", [&] { cam->fieldOfView = 60.000004f; }},
+      {"fov narrow", [&] { cam->fieldOfView = 30.0f; }},
+      {"fov past the clamp", [&] { cam->fieldOfView = 179.5f; }},
+      {"fov tiny", [&] { cam->fieldOfView = 0.001f; }},
+      {"fov back", [&] { cam->fieldOfView = 60.0f; }},
+      {"viewport rect",
+       [&] {
+         cam->rect = Rect{0.25f, 0.1f, 0.5f, 0.7f};
+       }},
+      {"screen size", [] { Screen::SetSize(1280, 720); }},
+      {"target texture", [&] { cam->targetTexture = RenderTexture::Create(300, 200); }},
+  };
+  const Vec3 points[] = {{0, 0, 0}, {3, -1, 4}, {-20, 2, 30}, {1, 5, -20}, {1, 5, -8}};
+  for (const Change& c : changes) {
+    c.apply();
+    for (int ask = 0; ask < 2; ++ask)
+      for (const Vec3& p : points) {
+        EXPECT_TRUE(same(cam->WorldToViewportPoint(p), viewport(p))) << c.what << ", ask " << ask;
+        EXPECT_TRUE(same(cam->WorldToScreenPoint(p), screen(p))) << c.what << ", ask " << ask;
+      }
+    // Back from the viewport: the same tangent, worked out again.
+    const float tanHalf = std::tan(std::clamp(cam->fieldOfView, 0.01f, 179.0f) * kDeg2Rad * 0.5f);
+    const Vec3 v(0.3f, 0.6f, 12.0f);
+    const Vec3 local((v.x * 2 - 1) * v.z * tanHalf * cam->aspect(), (v.y * 2 - 1) * v.z * tanHalf, v.z);
+    const Vec3 back = cam->transform()->position() + cam->transform()->rotation() * local;
+    EXPECT_TRUE(same(cam->ViewportToWorldPoint(v), back)) << c.what;
+  }
 }
 
 TEST_F(CameraTest, MainPrefersTheTaggedCamera) {

@@ -129,5 +129,77 @@ TEST_F(LayoutTest, SetScreenPositionMovesThePivotThere) {
   EXPECT_NEAR(marker->worldRect().center().y, 456, 1e-3f);
 }
 
+// Layout remembers the canvas on an element's object and its parent's interface element; a canvas or element
+// added, destroyed or swapped by reparenting after a layout must show in the next one.
+TEST_F(LayoutTest, ALayoutFollowsCanvasesAndParentsChangedAfterIt) {
+  GameObject* holder = GameObject::Create("holder");
+  holder->AddComponent<RectTransform>()->Set({0, 0}, {0, 0}, {0, 0}, {800, 600});
+  RectTransform* panel = Child(holder->transform(), {0, 0}, {0, 0}, {0, 0}, {10, 20}, {100, 50});
+  RectTransform* inner = Child(panel->transform(), {0, 0}, {0, 0}, {0, 0}, {5, 5}, {10, 10});
+  const Rect panelAlone{10, 20, 100, 50}, innerAlone{15, 25, 10, 10};
+  ASSERT_EQ(panel->worldRect(), panelAlone);
+  ASSERT_EQ(inner->worldRect(), innerAlone);
+
+  // A root canvas on the panel: the panel now covers the screen at the canvas scale, and its content follows.
+  auto* own = panel->gameObject()->AddComponent<Canvas>();
+  own->scaleMode = CanvasScaleMode::ConstantPixelSize;
+  own->constantScale = 2.0f;
+  EXPECT_EQ(panel->worldRect(), (Rect{0, 0, 800, 600}));
+  EXPECT_EQ(inner->worldRect(), (Rect{10, 10, 20, 20}));
+  own->constantScale = 1.0f;
+  EXPECT_EQ(inner->worldRect(), (Rect{5, 5, 10, 10}));
+
+  // Destroyed (at the end of the frame): the panel is laid out in its parent again.
+  Destroy(own);
+  engine.Frame(1.0f / 60.0f);
+  EXPECT_EQ(panel->worldRect(), panelAlone);
+  EXPECT_EQ(inner->worldRect(), innerAlone);
+
+  // Moved under another element: laid out in the new parent.
+  GameObject* other = GameObject::Create("other");
+  other->AddComponent<RectTransform>()->Set({0, 0}, {0, 0}, {0, 0}, {400, 300});
+  RectTransform* shelf = Child(other->transform(), {0, 0}, {0, 0}, {0, 0}, {100, 200}, {300, 80});
+  ASSERT_EQ(shelf->worldRect(), (Rect{100, 200, 300, 80}));
+  inner->transform()->SetParent(shelf->transform(), false);
+  EXPECT_EQ(inner->worldRect(), (Rect{105, 205, 10, 10}));
+
+  // The new parent loses its interface element: the inner one becomes a root of its own, covering the screen.
+  Destroy(shelf);
+  engine.Frame(1.0f / 60.0f);
+  EXPECT_EQ(inner->worldRect(), (Rect{0, 0, 800, 600}));
+  // And a new element on that parent places it in the parent again.
+  shelf = other->transform()->children().front()->gameObject()->AddComponent<RectTransform>();
+  shelf->Set({0, 0}, {0, 0}, {40, 30}, {20, 20});
+  EXPECT_EQ(shelf->worldRect(), (Rect{40, 30, 20, 20}));
+  EXPECT_EQ(inner->worldRect(), (Rect{45, 35, 10, 10}));
+}
+
+TEST_F(LayoutTest, TheCanvasScaleFollowsEachOfItsInputs) {
+  canvas->scaleMode = CanvasScaleMode::ScaleWithScreenSize;
+  canvas->referenceResolution = Vec2(400, 300);
+  canvas->matchWidthOrHeight = 0.5f;
+  struct Case {
+    const char* change;
+    Vec2 screen, reference;
+    float match;
+  } cases[] = {
+      {"start", {800, 600}, {400, 300}, 0.5f},          {"screen width", {1600, 600}, {400, 300}, 0.5f},
+      {"screen height", {1600, 900}, {400, 300}, 0.5f}, {"reference x", {1600, 900}, {800, 300}, 0.5f},
+      {"reference y", {1600, 900}, {800, 450}, 0.5f},   {"match", {1600, 900}, {800, 450}, 0.0f},
+      {"match back", {1600, 900}, {800, 450}, 1.0f},    {"all back", {800, 600}, {400, 300}, 0.5f},
+  };
+  for (const Case& c : cases) {
+    Screen::SetSize(static_cast<int>(c.screen.x), static_cast<int>(c.screen.y));
+    canvas->referenceResolution = c.reference;
+    canvas->matchWidthOrHeight = c.match;
+    const float want = Canvas::ComputeScale(c.screen, c.reference, c.match);
+    EXPECT_EQ(canvas->scaleFactor(), want) << c.change;
+    EXPECT_EQ(canvas->scaleFactor(), want) << c.change << " (asked again)";
+  }
+  canvas->scaleMode = CanvasScaleMode::ConstantPixelSize;
+  canvas->constantScale = 3.0f;
+  EXPECT_EQ(canvas->scaleFactor(), 3.0f);
+}
+
 }  // namespace
 }  // namespace eng
