@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/navigation/NavMesh.h"
+#include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
@@ -56,6 +57,17 @@ std::string Lower(std::string s) {
 }
 
 bool IsCharacterPart(const eng::GameObject* g) { return GameLogic::currentPlayers.FindOwner(g) != nullptr; }
+
+constexpr float kWalkHeadway = 0.5f;   // metres the walk off the stage must gain ...
+constexpr float kWalkPatience = 2.0f;  // ... within this many seconds along one way
+
+/// The radius of the character's body as it stands (grown characters are wider).
+float AutoPlayerBodyRadius(const eng::GameObject& character) {
+  const auto* body = character.GetComponentInChildren<eng::CapsuleCollider>();
+  if (!body) return 0.0f;
+  const eng::Vec3 scale = body->transform()->lossyScale();
+  return body->radius() * std::max(std::abs(scale.x), std::abs(scale.z));
+}
 
 }  // namespace
 
@@ -227,21 +239,33 @@ float AutoPlayer::SceneDanger(const eng::Vec3& p, DangerLookups* lookups) {
   return ground;
 }
 
-eng::Vec2 AutoPlayer::NearestDangerDirection(const eng::Vec3& self, const AutoPlayBrain::DangerProbe& danger) {
-  constexpr int kDirections = 16;
+eng::Vec2 AutoPlayer::NearestDangerDirection(const eng::Vec3& self, const AutoPlayBrain::DangerProbe& danger,
+                                             float bodyRadius, uint32_t skipped) {
   constexpr float kStep = 0.5f, kReach = 16.0f;
+  // The ground around a point, at the body's radius (the diagonals too): unsafe all round, the body drops there. A
+  // pool's rim or corner, or a gap narrower than the body, is unsafe under its middle only: floor on two sides
+  // holds a character up there, and one that tries to walk on gets nowhere.
+  const float diag = bodyRadius * 0.7071f;
+  const eng::Vec2 around[] = {{bodyRadius, 0}, {-bodyRadius, 0}, {0, bodyRadius}, {0, -bodyRadius},
+                              {diag, diag},    {diag, -diag},    {-diag, diag},   {-diag, -diag}};
+  auto swallows = [&](const eng::Vec3& p) {
+    if (bodyRadius <= 0.0f) return true;
+    for (const eng::Vec2& o : around)
+      if (danger(eng::Vec3(p.x + o.x, p.y, p.z + o.y)) < 1.0f) return false;
+    return true;
+  };
   eng::Vec2 best(0, 0);
   float bestDistance = std::numeric_limits<float>::max();
-  for (int i = 0; i < kDirections; ++i) {
-    const float a = 2.0f * kPi * static_cast<float>(i) / kDirections;
-    const eng::Vec2 dir(std::cos(a), std::sin(a));
-    for (float d = kStep; d <= kReach; d += kStep) {
-      const float v = danger(eng::Vec3(self.x + dir.x * d, self.y, self.z + dir.y * d));
+  for (int i = 0; i < kDangerDirections; ++i) {
+    if (skipped & (1u << i)) continue;
+    const eng::Vec2 dir = DangerDirection(i);
+    for (float d = kStep; d <= kReach && d < bestDistance; d += kStep) {
+      const eng::Vec3 p(self.x + dir.x * d, self.y, self.z + dir.y * d);
+      const float v = danger(p);
       if (v >= 1.0f) {
-        if (d < bestDistance) {
-          bestDistance = d;
-          best = dir;
-        }
+        if (!swallows(p)) continue;  // too narrow to fall into: the body walks on over it
+        bestDistance = d;
+        best = dir;
         break;
       }
       if (v > 0.0f) break;  // a wall or a hedge in the way
@@ -251,6 +275,11 @@ eng::Vec2 AutoPlayer::NearestDangerDirection(const eng::Vec3& self, const AutoPl
   // Walled in: away from the middle of the stage.
   const eng::Vec2 out(self.x, self.z);
   return glm::length(out) > 1e-3f ? glm::normalize(out) : eng::Vec2(1, 0);
+}
+
+eng::Vec2 AutoPlayer::DangerDirection(int i) {
+  const float a = 2.0f * kPi * static_cast<float>(i) / kDangerDirections;
+  return eng::Vec2(std::cos(a), std::sin(a));
 }
 
 bool AutoPlayer::IsHazard(const eng::Collider& c) {
@@ -449,14 +478,34 @@ void AutoPlayer::Steer(eng::GameObject& player) {
       patience_ = patience;
       eng::log::Info("automation: nothing happened for {:.0f} s; {}", idle,
                      patience == 2 ? "walking off the stage" : "running straight at the nearest rival");
+      deadEnds_ = 0;
+      walkDirection_ = -1;
+      walkFrom_ = self;
+      walkSince_ = now;
     }
     // The scene stands still while one decision is made: each point's danger is read once.
     DangerLookups lookups;
     DangerMemo memo([&lookups](const eng::Vec3& p) { return SceneDanger(p, &lookups); });
     if (patience == 2) {
+      // A way that gets the character nowhere for a while (held up on the rim of a pool, say) is a dead end: it
+      // takes another, and when every way has been one, tries them all again.
+      if (glm::length(eng::Vec2(self.x - walkFrom_.x, self.z - walkFrom_.z)) > kWalkHeadway ||
+          std::abs(self.y - walkFrom_.y) > kWalkHeadway) {
+        walkFrom_ = self;
+        walkSince_ = now;
+      } else if (walkDirection_ >= 0 && now - walkSince_ > kWalkPatience) {
+        deadEnds_ |= 1u << walkDirection_;
+        if (deadEnds_ == (1u << kDangerDirections) - 1u) deadEnds_ = 0;
+        eng::log::Info("automation: no way off the stage along direction {}; trying another", walkDirection_);
+        walkFrom_ = self;
+        walkSince_ = now;
+      }
       last_ = {};
-      last_.direction = NearestDangerDirection(self, memo.Probe());
+      last_.direction = NearestDangerDirection(self, memo.Probe(), AutoPlayerBodyRadius(player), deadEnds_);
       last_.steer = true;
+      walkDirection_ = -1;
+      for (int i = 0; i < kDangerDirections; ++i)
+        if (DangerDirection(i) == last_.direction) walkDirection_ = i;
     } else {
       // With nobody left to chase the character stays where it is (unless the ground there is unsafe).
       last_ = brain_.Decide(self, rivals, patience == 1 ? AutoPlayBrain::DangerProbe() : memo.Probe(), self);
