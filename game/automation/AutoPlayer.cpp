@@ -193,6 +193,33 @@ bool AutoPlayer::DangerLookups::CharacterPart(const eng::GameObject* g) {
 
 float AutoPlayer::SceneDanger(const eng::Vec3& p) { return SceneDanger(p, nullptr); }
 
+float AutoPlayer::DropDanger(const eng::Vec3& p) {
+  const eng::Vec3 origin = p + eng::Vec3(0, 2.5f, 0);
+  eng::QueryFilter notCharacters;
+  notCharacters.skip = IsCharacterPart;
+  float ground = 1.0f;  // nothing below: the void
+  auto look = [&](const eng::RaycastHit& h) {
+    if (!h.collider || IsCharacterPart(h.gameObject())) return true;
+    if (h.collider->isTrigger()) {
+      // A liquid or a kill zone before any ground; a trap's trigger (which may only knock) is walked through.
+      for (const eng::GameObject* o = h.gameObject(); o;
+           o = o->transform()->parent() ? o->transform()->parent()->gameObject() : nullptr)
+        if (o->GetComponent<KillZone>()) return false;
+      return true;
+    }
+    if (h.point.y < p.y - 2.5f)
+      ground = 1.0f;
+    else if (h.point.y >= p.y + kObstacleHeight - kHeightTolerance)
+      ground = 0.5f;
+    else
+      ground = 0.0f;
+    return false;
+  };
+  eng::Physics::RaycastEach(origin, eng::Vec3(0, -1, 0), 12.0f, eng::layers::kEverything,
+                            eng::QueryTriggerInteraction::Collide, notCharacters, look);
+  return ground;
+}
+
 float AutoPlayer::SceneDanger(const eng::Vec3& p, DangerLookups* lookups) {
   auto characterPart = [lookups](const eng::GameObject* g) {
     return lookups ? lookups->CharacterPart(g) : IsCharacterPart(g);
@@ -487,21 +514,25 @@ void AutoPlayer::Steer(eng::GameObject& player) {
     DangerLookups lookups;
     DangerMemo memo([&lookups](const eng::Vec3& p) { return SceneDanger(p, &lookups); });
     if (patience == 2) {
-      // A way that gets the character nowhere for a while (held up on the rim of a pool, say) is a dead end: it
-      // takes another, and when every way has been one, tries them all again.
-      if (glm::length(eng::Vec2(self.x - walkFrom_.x, self.z - walkFrom_.z)) > kWalkHeadway ||
-          std::abs(self.y - walkFrom_.y) > kWalkHeadway) {
-        walkFrom_ = self;
-        walkSince_ = now;
-      } else if (walkDirection_ >= 0 && now - walkSince_ > kWalkPatience) {
-        deadEnds_ |= 1u << walkDirection_;
-        if (deadEnds_ == (1u << kDangerDirections) - 1u) deadEnds_ = 0;
-        eng::log::Info("automation: no way off the stage along direction {}; trying another", walkDirection_);
+      // A way that gets the character nowhere for a while (held up on the rim of a pool, or bouncing against
+      // something) is a dead end: it takes another, and when every way has been one, tries them all again. Only
+      // the ground gained over the whole while counts, not a shove back and forth.
+      if (now - walkSince_ >= kWalkPatience) {
+        const bool gained = glm::length(eng::Vec2(self.x - walkFrom_.x, self.z - walkFrom_.z)) > kWalkHeadway ||
+                            std::abs(self.y - walkFrom_.y) > kWalkHeadway;
+        if (!gained && walkDirection_ >= 0) {
+          deadEnds_ |= 1u << walkDirection_;
+          if (deadEnds_ == (1u << kDangerDirections) - 1u) deadEnds_ = 0;
+          eng::log::Info("automation: no way off the stage along direction {}; trying another", walkDirection_);
+        }
         walkFrom_ = self;
         walkSince_ = now;
       }
       last_ = {};
-      last_.direction = NearestDangerDirection(self, memo.Probe(), AutoPlayerBodyRadius(player), deadEnds_);
+      // Only ground that kills whoever stands on it will do: the void, a liquid, a kill zone (a trap may only
+      // knock the character about).
+      DangerMemo drops([](const eng::Vec3& p) { return DropDanger(p); });
+      last_.direction = NearestDangerDirection(self, drops.Probe(), AutoPlayerBodyRadius(player), deadEnds_);
       last_.steer = true;
       walkDirection_ = -1;
       for (int i = 0; i < kDangerDirections; ++i)

@@ -92,6 +92,9 @@ class AutoPlayer : public eng::EngineSystem {
   };
   /// The same reading, answering its object questions through `lookups` (nullptr: asks them afresh).
   static float SceneDanger(const eng::Vec3& p, DangerLookups* lookups);
+  /// What the walk off the stage reads: 1 where nothing holds a body up (no ground below, or a liquid or kill
+  /// zone before it), 0.5 for an obstacle (as SceneDanger), 0 on the ground; traps and their reach count as ground.
+  static float DropDanger(const eng::Vec3& p);
   /// The direction (of `kDangerDirections` around) in which the nearest unsafe point (danger 1: void, liquid,
   /// hazard) lies with nothing in the way; away from the stage's middle when every direction is walled in. With a
   /// `bodyRadius`, only a point whose ground is unsafe that far to every side counts (one the body fits into:
