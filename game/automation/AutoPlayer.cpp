@@ -454,22 +454,16 @@ std::optional<eng::Vec2> AutoPlayer::FindAnchor() const {
   return std::nullopt;
 }
 
-eng::Vec2 AutoPlayer::StickCentre() const {
-  OnscreenJoyStick* js = Joystick();
-  if (js && js->rectTrans) return js->rectTrans->worldRect().center();
-  return anchor_;
-}
-
-float AutoPlayer::StickRadius() const {
+AutoPlayer::Stick AutoPlayer::StickReach(const OnscreenJoyStick* js) const {
   // Past the largest deflection (0.4 base sizes), so the character runs at full speed.
-  float r = 0.12f * static_cast<float>(std::min(eng::Input::screenWidth(), eng::Input::screenHeight()));
-  OnscreenJoyStick* js = Joystick();
+  Stick stick{anchor_, 0.12f * static_cast<float>(std::min(eng::Input::screenWidth(), eng::Input::screenHeight()))};
   if (js && js->rectTrans) {
     const eng::Rect base = js->rectTrans->worldRect();
-    r = std::max(r, 0.6f * std::max(base.width, base.height));
-    r = std::max(r, 2.0f * js->sensitivity());
+    stick.centre = base.center();
+    stick.radius = std::max(stick.radius, 0.6f * std::max(base.width, base.height));
+    stick.radius = std::max(stick.radius, 2.0f * js->sensitivity());
   }
-  return r;
+  return stick;
 }
 
 eng::Vec2 AutoPlayer::ScreenDirection(const eng::Vec3& from, const eng::Vec2& groundDir) const {
@@ -545,7 +539,9 @@ void AutoPlayer::Steer(eng::GameObject& player) {
   }
   // No finger while the joystick is hidden (the boss entrance, the end of a match): a finger held through
   // the hiding is not seen again when it comes back.
-  if (!Joystick()) {
+  // The joystick is looked up once a frame: the screens do not change while the driver steers.
+  const OnscreenJoyStick* js = Joystick();
+  if (!js) {
     LiftFinger();
     return;
   }
@@ -573,8 +569,10 @@ void AutoPlayer::Steer(eng::GameObject& player) {
     lastSwing_ = now;
     return;
   }
-  if (last_.steer)
-    PushMouse(eng::InputEvent::MouseMove, StickCentre() + ScreenDirection(self, last_.direction) * StickRadius());
+  if (last_.steer) {
+    const Stick stick = StickReach(js);
+    PushMouse(eng::InputEvent::MouseMove, stick.centre + ScreenDirection(self, last_.direction) * stick.radius);
+  }
 }
 
 void AutoPlayer::BeginFrame() {

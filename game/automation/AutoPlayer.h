@@ -130,10 +130,12 @@ class AutoPlayer : public eng::EngineSystem {
   void PushMouse(int kind, const eng::Vec2& at);
   eng::Vec2 ScreenDirection(const eng::Vec3& from, const eng::Vec2& groundDir) const;
   std::optional<eng::Vec2> FindAnchor() const;
-  /// Screen centre of the joystick's base (where the finger went down when there is no joystick).
-  eng::Vec2 StickCentre() const;
-  /// How far from the centre the finger goes.
-  float StickRadius() const;
+  struct Stick {
+    eng::Vec2 centre;  ///< screen centre of the joystick's base (where the finger went down without a joystick)
+    float radius;      ///< how far from the centre the finger goes
+  };
+  /// Where the finger steers the joystick `js` (nullptr: none shown) from, and how far it goes.
+  Stick StickReach(const OnscreenJoyStick* js) const;
   /// True once the placement list (when shown) has been up long enough to be read, so the results' continue
   /// control is pressed after it.
   bool PlacementsRead(double real);
