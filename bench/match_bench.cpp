@@ -398,6 +398,7 @@ class PlayStats {
   int finished = 0, deathsBeforeGo = 0, botDeaths = 0, unhitHazardDeaths = 0, knockOffs = 0, knockOffsCredited = 0;
   int overGrown = 0, badPlacements = 0, stalled = 0;
   int playerKills = 0, botKills = 0, unclaimedDeaths = 0;  // deaths by who was credited
+  int crawlingBots = 0;  // bots that walked on the mesh for 15 s without getting 3 units away (once a bot a match)
   std::map<std::string, int> deathCauses;
   double lastStart = 0;            // game time of the last match start
   std::vector<double> lengths;     // seconds from "go" to the end, per finished match
@@ -405,6 +406,7 @@ class PlayStats {
 
   /// Once a frame: ends the flights of bots that stand again after a hit.
   void Poll() {
+    PollWalks();
     for (auto it = flights_.begin(); it != flights_.end();) {
       PlayerState* p = it->second.who.get();
       if (!p) {
@@ -443,6 +445,8 @@ class PlayStats {
       Close();
       lastStart = Time();
       match_ = Match{};
+      walks_.clear();
+      crawled_.clear();
       open_ = true;
       match_.characters = f.value("player_count", 0);
       return;
@@ -522,6 +526,42 @@ class PlayStats {
   bool open_ = false;
   Match match_;
   std::map<PlayerState*, Flight> flights_;
+  /// A bot walking on the mesh (agent on, a path, not stopped, not knocked back), since when and from where.
+  struct Walk {
+    eng::Ref<PlayerState> who;
+    eng::Vec3 from;
+    double since;
+  };
+  std::map<PlayerState*, Walk> walks_;
+  std::map<PlayerState*, bool> crawled_;  // this match
+
+  void PollWalks() {
+    constexpr double kWalkWindow = 15.0;
+    constexpr float kWalkDistance = 3.0f;
+    if (!open_ || !GameLogic::gameRunning) {
+      walks_.clear();
+      return;
+    }
+    const double now = Time();
+    for (PlayerState* p : GameLogic::currentPlayers.Players()) {
+      const AiController* ai = p->IsBot() ? p->aiMove.get() : nullptr;
+      const eng::NavMeshAgent* a = ai ? ai->agent.get() : nullptr;
+      const bool walking = a && !p->isDisabled && !p->isHit && !ai->isPaused && a->enabled() && a->isOnNavMesh() &&
+                           a->hasPath() && !a->isStopped();
+      if (!walking) {
+        walks_.erase(p);
+        continue;
+      }
+      auto [it, fresh] = walks_.try_emplace(p, Walk{eng::Ref<PlayerState>(p), p->transform()->position(), now});
+      if (fresh || now - it->second.since < kWalkWindow) continue;
+      const eng::Vec3 d = p->transform()->position() - it->second.from;
+      if (std::sqrt(d.x * d.x + d.z * d.z) < kWalkDistance && !crawled_[p]) {
+        crawled_[p] = true;
+        ++crawlingBots;
+      }
+      it->second = Walk{eng::Ref<PlayerState>(p), p->transform()->position(), now};
+    }
+  }
 };
 
 /// Runs `rig` until it quits or `gameSeconds` of game time passed; true when it quit by itself.
@@ -590,6 +630,8 @@ void PrintMatchGoals(const PlayStats& st, const std::string& suffix) {
   std::printf("GOAL grew_more_than_killed%s %d <= 0\n", sfx, st.overGrown);
   std::printf("GOAL bad_placements%s %d <= 0\n", sfx, st.badPlacements);
   std::printf("GOAL stalled_matches%s %d <= 0\n", sfx, st.stalled);
+  std::printf("INFO crawling_bots%s %d (bots walking on the mesh for 15 s without getting 3 units away)\n", sfx,
+              st.crawlingBots);
   std::printf("GOAL median_match_seconds%s %.1f >= 30\n", sfx, median);
   std::printf("GOAL matches_within_10s_pct%s %.1f <= 10\n", sfx, quick);
   std::printf("INFO knockback_median_units%s %.2f over %zu knockbacks of bots (aim: 2 to 4)\n", sfx,
