@@ -33,6 +33,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/platform/PlayerPrefs.h"
+#include "engine/render/Screen.h"
 #include "game/analytics/ABTestController.h"
 #include "game/automation/AutomationFlags.h"
 #include "game/bots/AiController.h"
@@ -70,8 +71,10 @@ void ResetStatics() {
 class MatchRig {
  public:
   /// `characters` <= 0 keeps the authored player count; `level` 0 starts from the stored progress (on the fresh
-  /// data folder of every rig: the first launch, with its tutorial).
-  explicit MatchRig(int characters, uint64_t seed = 11, int matches = 0, const std::string& trace = "", int level = 2)
+  /// data folder of every rig: the first launch, with its tutorial). The screen is `width` x `height` pixels, set
+  /// as the program sets it for a headless run of that window size (a landscape run stays landscape).
+  explicit MatchRig(int characters, uint64_t seed = 11, int matches = 0, const std::string& trace = "", int level = 2,
+                    int width = 720, int height = 1280)
       : engine_(eng::EngineConfig{seed, kFixedDt}) {
     // The engine takes on a game session, so every rig starts on a clean one.
     engine_.AddOwnedSystem(std::make_unique<GameSession>());
@@ -83,7 +86,9 @@ class MatchRig {
     VelkMgr::config().dataDir = dir_.string();
     VelkMgr::config().readyDelay = 0.1f;
     VelkMgr::config().instantAds = true;
-    engine_.AddOwnedSystem(std::make_unique<eng::Input>())->SetScreenSize(720, 1280);
+    engine_.AddOwnedSystem(std::make_unique<eng::Input>())->SetScreenSize(width, height);
+    eng::Screen::SetSize(width, height);
+    eng::Screen::SetSafeArea(eng::Rect{});  // the whole screen
     engine_.AddOwnedSystem(eng::AudioSystem::CreateForRun(true));
     LoadBootContent();
     auto& amount = DebugData::Asset()->DebugFloatSettings()["PlayerAmount"];
@@ -109,6 +114,7 @@ class MatchRig {
     DebugData::Asset()->DebugFloatSettings()["PlayerAmount"] = savedAmount_;
     eng::PlayerPrefs::Close();
     ResetStatics();
+    eng::Screen::SetSize(720, 1280);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
@@ -412,12 +418,16 @@ class PlayStats {
 
   int finished = 0, deathsBeforeGo = 0, botDeaths = 0, unhitHazardDeaths = 0, knockOffs = 0, knockOffsCredited = 0;
   int overGrown = 0, badPlacements = 0, stalled = 0;
+  int playerKills = 0, botKills = 0, unclaimedDeaths = 0;  // deaths by who was credited
+  int crawlingBots = 0;  // bots that walked on the mesh for 15 s without getting 3 units away (once a bot a match)
+  std::map<std::string, int> deathCauses;
   double lastStart = 0;            // game time of the last match start
   std::vector<double> lengths;     // seconds from "go" to the end, per finished match
   std::vector<double> knockbacks;  // horizontal distance a hit bot travelled before it stood again or died
 
   /// Once a frame: ends the flights of bots that stand again after a hit.
   void Poll() {
+    PollWalks();
     for (auto it = flights_.begin(); it != flights_.end();) {
       PlayerState* p = it->second.who.get();
       if (!p) {
@@ -456,6 +466,8 @@ class PlayStats {
       Close();
       lastStart = Time();
       match_ = Match{};
+      walks_.clear();
+      crawled_.clear();
       open_ = true;
       match_.characters = f.value("player_count", 0);
       return;
@@ -479,6 +491,13 @@ class PlayStats {
       const std::string killer = f["killer"].is_string() ? f["killer"].get<std::string>() : "";
       if (!killer.empty()) ++match_.kills[killer];
       if (match_.go < 0) ++deathsBeforeGo;
+      ++deathCauses[f.value("cause", "")];
+      if (killer.empty())
+        ++unclaimedDeaths;
+      else if (killer == GameLogic::localPlayer)
+        ++playerKills;
+      else
+        ++botKills;
       if (victim == GameLogic::localPlayer) return;
       ++botDeaths;
       const Hit* last = nullptr;
@@ -528,6 +547,42 @@ class PlayStats {
   bool open_ = false;
   Match match_;
   std::map<PlayerState*, Flight> flights_;
+  /// A bot walking on the mesh (agent on, a path, not stopped, not knocked back), since when and from where.
+  struct Walk {
+    eng::Ref<PlayerState> who;
+    eng::Vec3 from;
+    double since;
+  };
+  std::map<PlayerState*, Walk> walks_;
+  std::map<PlayerState*, bool> crawled_;  // this match
+
+  void PollWalks() {
+    constexpr double kWalkWindow = 15.0;
+    constexpr float kWalkDistance = 3.0f;
+    if (!open_ || !GameLogic::gameRunning) {
+      walks_.clear();
+      return;
+    }
+    const double now = Time();
+    for (PlayerState* p : GameLogic::currentPlayers.Players()) {
+      const AiController* ai = p->IsBot() ? p->aiMove.get() : nullptr;
+      const eng::NavMeshAgent* a = ai ? ai->agent.get() : nullptr;
+      const bool walking = a && !p->isDisabled && !p->isHit && !ai->isPaused && a->enabled() && a->isOnNavMesh() &&
+                           a->hasPath() && !a->isStopped();
+      if (!walking) {
+        walks_.erase(p);
+        continue;
+      }
+      auto [it, fresh] = walks_.try_emplace(p, Walk{eng::Ref<PlayerState>(p), p->transform()->position(), now});
+      if (fresh || now - it->second.since < kWalkWindow) continue;
+      const eng::Vec3 d = p->transform()->position() - it->second.from;
+      if (std::sqrt(d.x * d.x + d.z * d.z) < kWalkDistance && !crawled_[p]) {
+        crawled_[p] = true;
+        ++crawlingBots;
+      }
+      it->second = Walk{eng::Ref<PlayerState>(p), p->transform()->position(), now};
+    }
+  }
 };
 
 /// Runs `rig` until it quits or `gameSeconds` of game time passed; true when it quit by itself.
@@ -556,20 +611,63 @@ double Median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-/// 60 autoplayed matches from level 1 (three seeds, twenty each) and 100 first launches with their tutorial.
-/// With `trace`, the matches of seed S are traced to `trace`.S.
+/// Autoplayed matches of three seeds from level 1 (twenty each) on a screen of `width` x `height`, counted in
+/// `stats`. With `trace`, the matches of seed S are traced to `trace`.S (`trace`.landscape.S on a wide screen).
+void PlayMatches(PlayStats& stats, int width, int height, const std::string& trace) {
+  // A match is counted once the next one starts (its results are final by then), so each seed plays one more.
+  const bool wide = width > height;
+  // Other seeds on the wide screen: more of the stages and levels are played.
+  const std::vector<uint64_t> seeds = wide ? std::vector<uint64_t>{7, 8, 9} : std::vector<uint64_t>{1, 2, 3};
+  for (uint64_t seed : seeds) {
+    const std::string file = trace.empty() ? "" : trace + (wide ? ".landscape." : ".") + std::to_string(seed);
+    MatchRig rig(0, seed, 21, file, 1, width, height);
+    if (!RunToQuit(rig, 21 * 600.0, &stats))
+      std::printf("seed %llu%s: the matches did not end\n", (unsigned long long)seed, wide ? " (landscape)" : "");
+    stats.Drop();
+  }
+  stats.Stop();
+}
+
+/// The goal lines of the matches in `st`; `suffix` ends each goal's name ("" for the portrait screen).
+void PrintMatchGoals(const PlayStats& st, const std::string& suffix) {
+  const char* sfx = suffix.c_str();
+  std::vector<double> l = st.lengths;
+  std::sort(l.begin(), l.end());
+  const double median = Median(l);
+  const double quick =
+      l.empty() ? 0
+                : 100.0 * static_cast<double>(std::count_if(l.begin(), l.end(), [](double d) { return d <= 10.0; })) /
+                      static_cast<double>(l.size());
+  auto pct = [](int a, int b) { return b > 0 ? 100.0 * a / b : 0.0; };
+  std::printf("INFO play_matches%s %d finished, %d bot deaths, %zu timed, shortest %.1f s, longest %.1f s\n", sfx,
+              st.finished, st.botDeaths, l.size(), l.empty() ? 0.0 : l.front(), l.empty() ? 0.0 : l.back());
+  std::string causes;
+  for (const auto& [cause, n] : st.deathCauses) causes += " " + cause + " " + std::to_string(n);
+  std::printf("INFO deaths%s by cause:%s; credited to the player %d, to bots %d, to nobody %d\n", sfx, causes.c_str(),
+              st.playerKills, st.botKills, st.unclaimedDeaths);
+  std::printf("GOAL deaths_before_go%s %d <= 0\n", sfx, st.deathsBeforeGo);
+  std::printf("GOAL unhit_hazard_deaths_pct%s %.1f <= 5\n", sfx, pct(st.unhitHazardDeaths, st.botDeaths));
+  std::printf("GOAL knockoffs_credited_pct%s %.1f >= 95\n", sfx, pct(st.knockOffsCredited, st.knockOffs));
+  std::printf("GOAL grew_more_than_killed%s %d <= 0\n", sfx, st.overGrown);
+  std::printf("GOAL bad_placements%s %d <= 0\n", sfx, st.badPlacements);
+  std::printf("GOAL stalled_matches%s %d <= 0\n", sfx, st.stalled);
+  std::printf("INFO crawling_bots%s %d (bots walking on the mesh for 15 s without getting 3 units away)\n", sfx,
+              st.crawlingBots);
+  std::printf("GOAL median_match_seconds%s %.1f >= 30\n", sfx, median);
+  std::printf("GOAL matches_within_10s_pct%s %.1f <= 10\n", sfx, quick);
+  std::printf("INFO knockback_median_units%s %.2f over %zu knockbacks of bots (aim: 2 to 4)\n", sfx,
+              Median(st.knockbacks), st.knockbacks.size());
+}
+
+/// 60 autoplayed matches from level 1 (seeds 1 to 3, twenty each) on a tall screen and 60 on a wide one (1280 x
+/// 720, seeds 7 to 9), and `launches` first launches with their tutorial. With `trace`, the matches are traced (see
+/// PlayMatches).
 int Play(int launches, const std::string& trace = "") {
   eng::log::Init("", true);
-  // A match is counted once the next one starts (its results are final by then), so each seed plays one more.
-  auto stats = std::make_unique<PlayStats>();
-  for (uint64_t seed : {1u, 2u, 3u}) {
-    MatchRig rig(0, seed, 21, trace.empty() ? "" : trace + "." + std::to_string(seed), 1);
-    if (!RunToQuit(rig, 21 * 600.0, stats.get()))
-      std::printf("seed %llu: the matches did not end\n", (unsigned long long)seed);
-    stats->Drop();
-  }
-  stats->Stop();
-  const PlayStats& st = *stats;
+  auto tall = std::make_unique<PlayStats>();
+  PlayMatches(*tall, 720, 1280, trace);
+  auto wide = std::make_unique<PlayStats>();
+  PlayMatches(*wide, 1280, 720, trace);
   int ended = 0;
   std::string stuck;
   for (int seed = 1; seed <= launches; ++seed) {
@@ -579,27 +677,10 @@ int Play(int launches, const std::string& trace = "") {
     else
       stuck += " " + std::to_string(seed);
   }
-  std::vector<double> l = st.lengths;
-  std::sort(l.begin(), l.end());
-  const double median = Median(l);
-  const double quick =
-      l.empty() ? 0
-                : 100.0 * static_cast<double>(std::count_if(l.begin(), l.end(), [](double d) { return d <= 10.0; })) /
-                      static_cast<double>(l.size());
-  auto pct = [](int a, int b) { return b > 0 ? 100.0 * a / b : 0.0; };
-  std::printf("INFO play_matches %d finished, %d bot deaths, %zu timed\n", st.finished, st.botDeaths, l.size());
   std::printf("GOAL first_launches_ended %d >= %d%s%s\n", ended, launches,
               stuck.empty() ? "" : " stuck:", stuck.c_str());
-  std::printf("GOAL deaths_before_go %d <= 0\n", st.deathsBeforeGo);
-  std::printf("GOAL unhit_hazard_deaths_pct %.1f <= 5\n", pct(st.unhitHazardDeaths, st.botDeaths));
-  std::printf("GOAL knockoffs_credited_pct %.1f >= 95\n", pct(st.knockOffsCredited, st.knockOffs));
-  std::printf("GOAL grew_more_than_killed %d <= 0\n", st.overGrown);
-  std::printf("GOAL bad_placements %d <= 0\n", st.badPlacements);
-  std::printf("GOAL stalled_matches %d <= 0\n", st.stalled);
-  std::printf("GOAL median_match_seconds %.1f >= 30\n", median);
-  std::printf("GOAL matches_within_10s_pct %.1f <= 10\n", quick);
-  std::printf("INFO knockback_median_units %.2f over %zu knockbacks of bots (aim: 2 to 4)\n", Median(st.knockbacks),
-              st.knockbacks.size());
+  PrintMatchGoals(*tall, "");
+  PrintMatchGoals(*wide, "_landscape");
   return 0;
 }
 

@@ -70,6 +70,7 @@ void NavMeshAgent::Join(const NavMeshData* mesh, const Vec3& at) {
   index_ = idx;
   pushed_ = {};  // a new crowd agent: its parameters are set again on the next frame
   writtenVersion_ = transform()->version();
+  writtenPosition_ = transform()->position();
   if (hasDestination_ && !stopped_) Request();
 }
 
@@ -207,6 +208,7 @@ bool NavMeshAgent::Warp(const Vec3& p) {
   }
   if (updatePosition) transform()->SetPosition(nextPosition());
   writtenVersion_ = transform()->version();
+  writtenPosition_ = transform()->position();
   return true;
 }
 
@@ -226,6 +228,7 @@ void NavMeshAgent::AfterCrowdUpdate(float dt) {
     if (glm::length(v) > 0.1f) t->SetRotation(RotateTowards(t->rotation(), LookRotation(v), angularSpeed * dt));
   }
   writtenVersion_ = t->version();
+  writtenPosition_ = t->position();
 }
 
 }  // namespace eng

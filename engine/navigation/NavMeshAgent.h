@@ -62,6 +62,9 @@ class NavMeshAgent : public Component {
   NavMeshData* mesh_ = nullptr;
   int index_ = -1;
   uint64_t writtenVersion_ = ~0ull;
+  /// The object's position when the agent last placed or moved it: a transform written since (its version
+  /// changed) counts as moved by other code only when this differs (a scale or a turn leaves the agent walking).
+  Vec3 writtenPosition_{0};
 
  private:
   /// What the crowd's parameters of the agent were made from: PushParams leaves them while it is the same.

@@ -91,13 +91,26 @@ const NavMeshData* NavigationWorld::Locate(const Vec3& p, const Vec3& ext, uint3
   return best;
 }
 
+namespace {
+// Metres an agent's object must have been moved by other code before the agent follows it there.
+constexpr float kNavigationWorldMoveTolerance = 1e-4f;
+}  // namespace
+
 void NavigationWorld::PostUpdate() {
   float dt = Time::deltaTime();
   if (!(dt > 0) || agents_.empty()) return;
   // An agent whose object was moved by other code follows it, or leaves the mesh if it went too far.
   for (NavMeshAgent* a : std::vector<NavMeshAgent*>(agents_)) {
     if (!a->isOnNavMesh()) continue;
-    if (a->transform()->version() != a->writtenVersion_) a->Place(a->transform()->position());
+    if (a->transform()->version() != a->writtenVersion_) {
+      // Only a move counts: re-placing starts the agent again from rest, so an object scaled or turned every
+      // frame (a growing character holds its size so) would never get up to speed.
+      const Vec3 at = a->transform()->position();
+      if (glm::length(at - a->writtenPosition_) > kNavigationWorldMoveTolerance)
+        a->Place(at);
+      else
+        a->writtenVersion_ = a->transform()->version();
+    }
     if (a->isOnNavMesh()) a->PushParams();
   }
   for (NavMeshSurface* s : surfaces_)

@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/navigation/NavMesh.h"
+#include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
@@ -56,6 +57,17 @@ std::string Lower(std::string s) {
 }
 
 bool IsCharacterPart(const eng::GameObject* g) { return GameLogic::currentPlayers.FindOwner(g) != nullptr; }
+
+constexpr float kWalkHeadway = 0.5f;   // metres the walk off the stage must gain ...
+constexpr float kWalkPatience = 2.0f;  // ... within this many seconds along one way
+
+/// The radius of the character's body as it stands (grown characters are wider).
+float AutoPlayerBodyRadius(const eng::GameObject& character) {
+  const auto* body = character.GetComponentInChildren<eng::CapsuleCollider>();
+  if (!body) return 0.0f;
+  const eng::Vec3 scale = body->transform()->lossyScale();
+  return body->radius() * std::max(std::abs(scale.x), std::abs(scale.z));
+}
 
 }  // namespace
 
@@ -181,6 +193,33 @@ bool AutoPlayer::DangerLookups::CharacterPart(const eng::GameObject* g) {
 
 float AutoPlayer::SceneDanger(const eng::Vec3& p) { return SceneDanger(p, nullptr); }
 
+float AutoPlayer::DropDanger(const eng::Vec3& p) {
+  const eng::Vec3 origin = p + eng::Vec3(0, 2.5f, 0);
+  eng::QueryFilter notCharacters;
+  notCharacters.skip = IsCharacterPart;
+  float ground = 1.0f;  // nothing below: the void
+  auto look = [&](const eng::RaycastHit& h) {
+    if (!h.collider || IsCharacterPart(h.gameObject())) return true;
+    if (h.collider->isTrigger()) {
+      // A liquid or a kill zone before any ground; a trap's trigger (which may only knock) is walked through.
+      for (const eng::GameObject* o = h.gameObject(); o;
+           o = o->transform()->parent() ? o->transform()->parent()->gameObject() : nullptr)
+        if (o->GetComponent<KillZone>()) return false;
+      return true;
+    }
+    if (h.point.y < p.y - 2.5f)
+      ground = 1.0f;
+    else if (h.point.y >= p.y + kObstacleHeight - kHeightTolerance)
+      ground = 0.5f;
+    else
+      ground = 0.0f;
+    return false;
+  };
+  eng::Physics::RaycastEach(origin, eng::Vec3(0, -1, 0), 12.0f, eng::layers::kEverything,
+                            eng::QueryTriggerInteraction::Collide, notCharacters, look);
+  return ground;
+}
+
 float AutoPlayer::SceneDanger(const eng::Vec3& p, DangerLookups* lookups) {
   auto characterPart = [lookups](const eng::GameObject* g) {
     return lookups ? lookups->CharacterPart(g) : IsCharacterPart(g);
@@ -227,21 +266,33 @@ float AutoPlayer::SceneDanger(const eng::Vec3& p, DangerLookups* lookups) {
   return ground;
 }
 
-eng::Vec2 AutoPlayer::NearestDangerDirection(const eng::Vec3& self, const AutoPlayBrain::DangerProbe& danger) {
-  constexpr int kDirections = 16;
+eng::Vec2 AutoPlayer::NearestDangerDirection(const eng::Vec3& self, const AutoPlayBrain::DangerProbe& danger,
+                                             float bodyRadius, uint32_t skipped) {
   constexpr float kStep = 0.5f, kReach = 16.0f;
+  // The ground around a point, at the body's radius (the diagonals too): unsafe all round, the body drops there. A
+  // pool's rim or corner, or a gap narrower than the body, is unsafe under its middle only: floor on two sides
+  // holds a character up there, and one that tries to walk on gets nowhere.
+  const float diag = bodyRadius * 0.7071f;
+  const eng::Vec2 around[] = {{bodyRadius, 0}, {-bodyRadius, 0}, {0, bodyRadius}, {0, -bodyRadius},
+                              {diag, diag},    {diag, -diag},    {-diag, diag},   {-diag, -diag}};
+  auto swallows = [&](const eng::Vec3& p) {
+    if (bodyRadius <= 0.0f) return true;
+    for (const eng::Vec2& o : around)
+      if (danger(eng::Vec3(p.x + o.x, p.y, p.z + o.y)) < 1.0f) return false;
+    return true;
+  };
   eng::Vec2 best(0, 0);
   float bestDistance = std::numeric_limits<float>::max();
-  for (int i = 0; i < kDirections; ++i) {
-    const float a = 2.0f * kPi * static_cast<float>(i) / kDirections;
-    const eng::Vec2 dir(std::cos(a), std::sin(a));
-    for (float d = kStep; d <= kReach; d += kStep) {
-      const float v = danger(eng::Vec3(self.x + dir.x * d, self.y, self.z + dir.y * d));
+  for (int i = 0; i < kDangerDirections; ++i) {
+    if (skipped & (1u << i)) continue;
+    const eng::Vec2 dir = DangerDirection(i);
+    for (float d = kStep; d <= kReach && d < bestDistance; d += kStep) {
+      const eng::Vec3 p(self.x + dir.x * d, self.y, self.z + dir.y * d);
+      const float v = danger(p);
       if (v >= 1.0f) {
-        if (d < bestDistance) {
-          bestDistance = d;
-          best = dir;
-        }
+        if (!swallows(p)) continue;  // too narrow to fall into: the body walks on over it
+        bestDistance = d;
+        best = dir;
         break;
       }
       if (v > 0.0f) break;  // a wall or a hedge in the way
@@ -251,6 +302,11 @@ eng::Vec2 AutoPlayer::NearestDangerDirection(const eng::Vec3& self, const AutoPl
   // Walled in: away from the middle of the stage.
   const eng::Vec2 out(self.x, self.z);
   return glm::length(out) > 1e-3f ? glm::normalize(out) : eng::Vec2(1, 0);
+}
+
+eng::Vec2 AutoPlayer::DangerDirection(int i) {
+  const float a = 2.0f * kPi * static_cast<float>(i) / kDangerDirections;
+  return eng::Vec2(std::cos(a), std::sin(a));
 }
 
 bool AutoPlayer::IsHazard(const eng::Collider& c) {
@@ -398,22 +454,16 @@ std::optional<eng::Vec2> AutoPlayer::FindAnchor() const {
   return std::nullopt;
 }
 
-eng::Vec2 AutoPlayer::StickCentre() const {
-  OnscreenJoyStick* js = Joystick();
-  if (js && js->rectTrans) return js->rectTrans->worldRect().center();
-  return anchor_;
-}
-
-float AutoPlayer::StickRadius() const {
+AutoPlayer::Stick AutoPlayer::StickReach(const OnscreenJoyStick* js) const {
   // Past the largest deflection (0.4 base sizes), so the character runs at full speed.
-  float r = 0.12f * static_cast<float>(std::min(eng::Input::screenWidth(), eng::Input::screenHeight()));
-  OnscreenJoyStick* js = Joystick();
+  Stick stick{anchor_, 0.12f * static_cast<float>(std::min(eng::Input::screenWidth(), eng::Input::screenHeight()))};
   if (js && js->rectTrans) {
     const eng::Rect base = js->rectTrans->worldRect();
-    r = std::max(r, 0.6f * std::max(base.width, base.height));
-    r = std::max(r, 2.0f * js->sensitivity());
+    stick.centre = base.center();
+    stick.radius = std::max(stick.radius, 0.6f * std::max(base.width, base.height));
+    stick.radius = std::max(stick.radius, 2.0f * js->sensitivity());
   }
-  return r;
+  return stick;
 }
 
 eng::Vec2 AutoPlayer::ScreenDirection(const eng::Vec3& from, const eng::Vec2& groundDir) const {
@@ -449,14 +499,38 @@ void AutoPlayer::Steer(eng::GameObject& player) {
       patience_ = patience;
       eng::log::Info("automation: nothing happened for {:.0f} s; {}", idle,
                      patience == 2 ? "walking off the stage" : "running straight at the nearest rival");
+      deadEnds_ = 0;
+      walkDirection_ = -1;
+      walkFrom_ = self;
+      walkSince_ = now;
     }
     // The scene stands still while one decision is made: each point's danger is read once.
     DangerLookups lookups;
     DangerMemo memo([&lookups](const eng::Vec3& p) { return SceneDanger(p, &lookups); });
     if (patience == 2) {
+      // A way that gets the character nowhere for a while (held up on the rim of a pool, or bouncing against
+      // something) is a dead end: it takes another, and when every way has been one, tries them all again. Only
+      // the ground gained over the whole while counts, not a shove back and forth.
+      if (now - walkSince_ >= kWalkPatience) {
+        const bool gained = glm::length(eng::Vec2(self.x - walkFrom_.x, self.z - walkFrom_.z)) > kWalkHeadway ||
+                            std::abs(self.y - walkFrom_.y) > kWalkHeadway;
+        if (!gained && walkDirection_ >= 0) {
+          deadEnds_ |= 1u << walkDirection_;
+          if (deadEnds_ == (1u << kDangerDirections) - 1u) deadEnds_ = 0;
+          eng::log::Info("automation: no way off the stage along direction {}; trying another", walkDirection_);
+        }
+        walkFrom_ = self;
+        walkSince_ = now;
+      }
       last_ = {};
-      last_.direction = NearestDangerDirection(self, memo.Probe());
+      // Only ground that kills whoever stands on it will do: the void, a liquid, a kill zone (a trap may only
+      // knock the character about).
+      DangerMemo drops([](const eng::Vec3& p) { return DropDanger(p); });
+      last_.direction = NearestDangerDirection(self, drops.Probe(), AutoPlayerBodyRadius(player), deadEnds_);
       last_.steer = true;
+      walkDirection_ = -1;
+      for (int i = 0; i < kDangerDirections; ++i)
+        if (DangerDirection(i) == last_.direction) walkDirection_ = i;
     } else {
       // With nobody left to chase the character stays where it is (unless the ground there is unsafe).
       last_ = brain_.Decide(self, rivals, patience == 1 ? AutoPlayBrain::DangerProbe() : memo.Probe(), self);
@@ -465,7 +539,9 @@ void AutoPlayer::Steer(eng::GameObject& player) {
   }
   // No finger while the joystick is hidden (the boss entrance, the end of a match): a finger held through
   // the hiding is not seen again when it comes back.
-  if (!Joystick()) {
+  // The joystick is looked up once a frame: the screens do not change while the driver steers.
+  const OnscreenJoyStick* js = Joystick();
+  if (!js) {
     LiftFinger();
     return;
   }
@@ -493,8 +569,10 @@ void AutoPlayer::Steer(eng::GameObject& player) {
     lastSwing_ = now;
     return;
   }
-  if (last_.steer)
-    PushMouse(eng::InputEvent::MouseMove, StickCentre() + ScreenDirection(self, last_.direction) * StickRadius());
+  if (last_.steer) {
+    const Stick stick = StickReach(js);
+    PushMouse(eng::InputEvent::MouseMove, stick.centre + ScreenDirection(self, last_.direction) * stick.radius);
+  }
 }
 
 void AutoPlayer::BeginFrame() {

@@ -3,6 +3,7 @@
 /// person gives, so the joystick publishes its PlayerInput messages and steers the locomotion as usual), and
 /// presses the screens' controls: play in the lobby, revive (or decline) on the revive offer, continue on the
 /// results. It counts finished matches and asks the engine to quit after the requested number.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -91,9 +92,19 @@ class AutoPlayer : public eng::EngineSystem {
   };
   /// The same reading, answering its object questions through `lookups` (nullptr: asks them afresh).
   static float SceneDanger(const eng::Vec3& p, DangerLookups* lookups);
-  /// The direction (of 16 around) in which the nearest unsafe point (danger 1: void, liquid, hazard) lies with
-  /// nothing in the way; away from the stage's middle when every direction is walled in.
-  static eng::Vec2 NearestDangerDirection(const eng::Vec3& self, const AutoPlayBrain::DangerProbe& danger);
+  /// What the walk off the stage reads: 1 where nothing holds a body up (no ground below, or a liquid or kill
+  /// zone before it), 0.5 for an obstacle (as SceneDanger), 0 on the ground; traps and their reach count as ground.
+  static float DropDanger(const eng::Vec3& p);
+  /// The direction (of `kDangerDirections` around) in which the nearest unsafe point (danger 1: void, liquid,
+  /// hazard) lies with nothing in the way; away from the stage's middle when every direction is walled in. With a
+  /// `bodyRadius`, only a point whose ground is unsafe that far to every side counts (one the body fits into:
+  /// not a pool's rim or corner, where floor holds the body up). Directions whose bit is set in `skipped` (bit i
+  /// for `DangerDirection(i)`) are not tried.
+  static eng::Vec2 NearestDangerDirection(const eng::Vec3& self, const AutoPlayBrain::DangerProbe& danger,
+                                          float bodyRadius = 0.0f, uint32_t skipped = 0);
+  static constexpr int kDangerDirections = 16;
+  /// Direction i of the ones NearestDangerDirection tries: i / kDangerDirections of a turn from +x towards +z.
+  static eng::Vec2 DangerDirection(int i);
   /// True for a collider of a kill zone, a trap, a trap's trigger relay or another stage hazard.
   static bool IsHazard(const eng::Collider& c);
   /// The local character's root object in the running match, or nullptr.
@@ -119,10 +130,12 @@ class AutoPlayer : public eng::EngineSystem {
   void PushMouse(int kind, const eng::Vec2& at);
   eng::Vec2 ScreenDirection(const eng::Vec3& from, const eng::Vec2& groundDir) const;
   std::optional<eng::Vec2> FindAnchor() const;
-  /// Screen centre of the joystick's base (where the finger went down when there is no joystick).
-  eng::Vec2 StickCentre() const;
-  /// How far from the centre the finger goes.
-  float StickRadius() const;
+  struct Stick {
+    eng::Vec2 centre;  ///< screen centre of the joystick's base (where the finger went down without a joystick)
+    float radius;      ///< how far from the centre the finger goes
+  };
+  /// Where the finger steers the joystick `js` (nullptr: none shown) from, and how far it goes.
+  Stick StickReach(const OnscreenJoyStick* js) const;
   /// True once the placement list (when shown) has been up long enough to be read, so the results' continue
   /// control is pressed after it.
   bool PlacementsRead(double real);
@@ -141,6 +154,12 @@ class AutoPlayer : public eng::EngineSystem {
   int patience_ = 0;         // 0 careful, 1 reckless, 2 giving up (logged once per change)
   eng::Vec3 stallPos_{0};
   double stallSince_ = 0;
+  // The walk off the stage: the directions that led nowhere (bit i: DangerDirection(i)), the one taken, and where
+  // and when the character last made headway along it.
+  uint32_t deadEnds_ = 0;
+  int walkDirection_ = -1;
+  eng::Vec3 walkFrom_{0};
+  double walkSince_ = 0;
   double quitAfter_ = -1;        // unscaled time at which to quit (after the last match), or -1
   double placementsSince_ = -1;  // unscaled time the placement list came up, or -1 while it is not shown
   bool holding_ = false;

@@ -421,6 +421,40 @@ TEST_F(Agents, StopAndResume) {
   EXPECT_LT(Distance(a->transform()->position(), Vec3(8, 0, -8)), 0.3f);
 }
 
+struct WrittenEachFrame {
+  const char* name;
+  void (*write)(Transform&, int frame);
+};
+void PrintTo(const WrittenEachFrame& w, std::ostream* os) { *os << w.name; }
+
+class AgentsUnderOtherWrites : public Agents, public ::testing::WithParamInterface<WrittenEachFrame> {};
+
+TEST_P(AgentsUnderOtherWrites, AnObjectScaledOrTurnedByOtherCodeKeepsWalkingAtSpeed) {
+  // Other code writes the object's transform every frame without moving it (a growing character holds its size
+  // so): the agent is not started again from rest each time, and covers the ground at its speed.
+  Build();
+  NavMeshAgent* a = Spawn({-8, 0, -8});
+  ASSERT_TRUE(a->SetDestination({4, 0, -8}));
+  Transform& t = *a->transform();
+  for (int frame = 0; frame < 120; ++frame) {
+    GetParam().write(t, frame);
+    engine.Frame(kDt);
+  }
+  // Two seconds at 5 m/s after a quarter of a second speeding up.
+  EXPECT_GT(t.position().x, -8.0f + 7.5f) << "the agent crawled";
+  EXPECT_GT(glm::length(a->velocity()), 4.0f);
+  EXPECT_TRUE(a->isOnNavMesh());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, AgentsUnderOtherWrites,
+    ::testing::Values(WrittenEachFrame{"Nothing", [](Transform&, int) {}},
+                      WrittenEachFrame{"SameScale", [](Transform& t, int) { t.SetLocalScale(Vec3(1.24f)); }},
+                      WrittenEachFrame{"GrowingScale",
+                                       [](Transform& t, int f) { t.SetLocalScale(Vec3(1.0f + 0.004f * f)); }},
+                      WrittenEachFrame{"SameRotation", [](Transform& t, int) { t.SetRotation(t.rotation()); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Agents, PushedOffTheMeshReportsOffMesh) {
   Build();
   NavMeshAgent* a = Spawn({-8, 0, -8});

@@ -153,3 +153,43 @@ TEST(AutoPlayGiveUpTest, HeadsForTheNearestUnsafeGroundThatNoWallHides) {
 }
 
 }  // namespace
+
+namespace {
+
+struct WayOffCase {
+  const char* name;
+  float bodyRadius;
+  uint32_t skipped;  // directions already found to be dead ends
+  int expected;      // index of the direction taken
+};
+void PrintTo(const WayOffCase& c, std::ostream* os) { *os << c.name; }
+
+class AutoPlayWayOffTest : public ::testing::TestWithParam<WayOffCase> {};
+
+TEST_P(AutoPlayWayOffTest, TheBodyHeadsForGroundItFitsIntoAndLeavesDeadEndsAlone) {
+  // A 20 x 20 floor (void beyond |x|, |z| > 10) crossed by a trench 0.6 wide at x in [2.7, 3.3]; the character
+  // stands at (2, 0, 5): the trench is 1 away to the east, the north edge 5 away.
+  auto danger = [](const eng::Vec3& p) {
+    if (std::abs(p.x) > 10 || std::abs(p.z) > 10) return 1.0f;
+    return p.x >= 2.7f && p.x <= 3.3f ? 1.0f : 0.0f;
+  };
+  const WayOffCase& c = GetParam();
+  const eng::Vec2 d = AutoPlayer::NearestDangerDirection(eng::Vec3(2, 0, 5), danger, c.bodyRadius, c.skipped);
+  const eng::Vec2 want = AutoPlayer::DangerDirection(c.expected);
+  EXPECT_LT(glm::length(d - want), 1e-5f) << d.x << ", " << d.y << " instead of " << want.x << ", " << want.y;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, AutoPlayWayOffTest,
+    ::testing::Values(
+        // A point: the trench is nearest, straight east.
+        WayOffCase{"PointIntoTheTrench", 0.0f, 0, 0},
+        // East a dead end: the trench the next way round (north-north-east, 22.5 degrees up).
+        WayOffCase{"PointPastADeadEnd", 0.0f, 1u << 0, 1},
+        // A body 0.9 wide does not fit into the trench (floor on both sides holds it up): the north edge.
+        WayOffCase{"BodyOverTheEdge", 0.45f, 0, 4},
+        // North a dead end too: the next nearest way over the north edge, 22.5 degrees east of it.
+        WayOffCase{"BodyPastADeadEnd", 0.45f, 1u << 4, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

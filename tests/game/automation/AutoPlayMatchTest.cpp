@@ -11,11 +11,13 @@
 #include "engine/core/Log.h"
 #include "game/automation/AutoPlayer.h"
 #include "game/automation/AutomationFlags.h"
+#include "game/bots/AiController.h"
 #include "game/characters/PlayerState.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameLogic.h"
 #include "game/core/MatchTrace.h"
 #include "game/publishing/VelkServices.h"
+#include "game/stages/StageController.h"
 
 namespace {
 
@@ -97,6 +99,56 @@ TEST_F(AutoPlayMatchTest, WhenNothingHappensForLongTheDriverEndsTheMatchByWalkin
   EXPECT_TRUE(cause == "Fall" || cause == "Drowned") << "the driver walked off the stage or into the pond: " << cause;
   EXPECT_LT(took, 10.0) << "the stage is about 20 units across: a few seconds of walking and falling";
 }
+
+// The last resort on stage after stage: the bots stand still and shrug off every hit (paused), so only the walk off
+// the stage can end the match; the character is grown to its largest, too wide for a pool's rim or corner to
+// swallow (the lab's acid pools are among the first levels' stages).
+class AutoPlayGiveUpWalkTest : public AutoPlayMatchTest, public ::testing::WithParamInterface<int> {
+ protected:
+  /// The cause of the local player's first death in the trace, or "".
+  static std::string PlayerDeath() {
+    std::istringstream in(MatchTrace::memory());
+    for (std::string line; std::getline(in, line);) {
+      const nlohmann::json j = nlohmann::json::parse(line);
+      if (j.at("event") == "death" && j.at("victim") == GameLogic::localPlayer) return j.at("cause");
+    }
+    return "";
+  }
+};
+
+TEST_P(AutoPlayGiveUpWalkTest, AGrownCharacterAmongRivalsThatNeverFallWalksOffTheStage) {
+  AutomationOptions opts;
+  opts.autoplay = true;
+  opts.matches = 1;
+  opts.level = GetParam();
+  opts.declineRevive = true;
+  ASSERT_EQ(StartAutomation(engine, opts), 0);
+  AutoPlayer* driver = RunningAutoPlayer(engine);
+  ASSERT_NE(driver, nullptr);
+  driver->recklessAfter = 1.0f;
+  driver->giveUpAfter = 2.0f;
+  ASSERT_TRUE(BootToLobby());
+  ASSERT_TRUE(RunUntil([] { return GameLogic::gameRunning; }, 60.0));
+  const std::string stage = StageController::SelStageData.stageName;
+  PlayerState* me = nullptr;
+  for (PlayerState* p : GameLogic::currentPlayers.Players()) {
+    if (!p->IsBot()) me = p;
+    if (AiController* ai = p->AiMove(); ai && p->IsBot()) ai->PauseAi();
+  }
+  ASSERT_NE(me, nullptr);
+  me->SetUniformScale(1.96f);
+  const double go = engine.time().time;
+  ASSERT_TRUE(RunUntil([] { return !PlayerDeath().empty(); }, 60.0))
+      << "on " << stage << " the walk never ended; the character stands at " << me->transform()->position().x << ", "
+      << me->transform()->position().z;
+  const std::string cause = PlayerDeath();
+  EXPECT_TRUE(cause == "Fall" || cause == "Drowned" || cause == "Trap" || cause == "Burned" || cause == "Lasered")
+      << cause;
+  EXPECT_LT(engine.time().time - go, 40.0) << "on " << stage;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, AutoPlayGiveUpWalkTest, ::testing::Range(1, 9),
+                         [](const auto& info) { return "Level" + std::to_string(info.param); });
 
 class AutoPlayReviveTest : public AutoPlayMatchTest, public ::testing::WithParamInterface<bool> {};
 
