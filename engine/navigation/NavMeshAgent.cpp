@@ -58,6 +58,40 @@ bool NavMeshAgent::Place(const Vec3& p) {
   return isOnNavMesh();
 }
 
+namespace {
+// How far other code may move an agent's object in one frame for the agent to follow along the mesh, and how
+// close to the object the mesh must bring it (across; the height is the mesh's own).
+constexpr float kNavMeshAgentFollowReach = 1.0f;
+constexpr float kNavMeshAgentFollowSlack = 1e-3f;
+}  // namespace
+
+bool NavMeshAgent::Follow(const Vec3& p) {
+  if (!mesh_ || index_ < 0 || !IsFinite(p)) return false;
+  dtCrowd* crowd = mesh_->crowd();
+  dtCrowdAgent* ag = crowd->getEditableAgent(index_);
+  if (!ag || ag->state != DT_CROWDAGENT_STATE_WALKING) return false;
+  const Vec3 want = p - Vec3(0, baseOffset, 0);
+  const Vec3 from(ag->npos[0], ag->npos[1], ag->npos[2]);
+  if (glm::length(Vec3(want.x - from.x, 0, want.z - from.z)) > kNavMeshAgentFollowReach) return false;
+  // The corridor slides along the surface from where the agent is, so a move into a wall or off an edge stops
+  // short of the object: then it is not followed.
+  const dtQueryFilter* filter = crowd->getFilter(ag->params.queryFilterType);
+  const float target[3] = {want.x, want.y, want.z};
+  if (!ag->corridor.movePosition(target, mesh_->query(), filter)) return false;
+  const float* got = ag->corridor.getPos();
+  if (glm::length(Vec3(got[0] - want.x, 0, got[2] - want.z)) > kNavMeshAgentFollowSlack) {
+    // Put the corridor back where the agent stood; Place takes it from here.
+    ag->corridor.movePosition(ag->npos, mesh_->query(), filter);
+    return false;
+  }
+  ag->npos[0] = got[0];
+  ag->npos[1] = got[1];
+  ag->npos[2] = got[2];
+  writtenVersion_ = transform()->version();
+  writtenPosition_ = transform()->position();
+  return true;
+}
+
 void NavMeshAgent::Join(const NavMeshData* mesh, const Vec3& at) {
   auto* m = const_cast<NavMeshData*>(mesh);
   dtCrowdAgentParams params = ParamsOf(*this, *m);

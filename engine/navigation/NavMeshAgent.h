@@ -59,6 +59,9 @@ class NavMeshAgent : public Component {
   void PushParams();
   void AfterCrowdUpdate(float dt);
   bool Place(const Vec3& p);
+  /// Follows a small move made by other code (a conveyor carrying the object) along the mesh, keeping the
+  /// agent's speed, path and target; false when the mesh does not reach the new position (Place decides then).
+  bool Follow(const Vec3& p);
   NavMeshData* mesh_ = nullptr;
   int index_ = -1;
   uint64_t writtenVersion_ = ~0ull;

@@ -106,10 +106,12 @@ void NavigationWorld::PostUpdate() {
       // Only a move counts: re-placing starts the agent again from rest, so an object scaled or turned every
       // frame (a growing character holds its size so) would never get up to speed.
       const Vec3 at = a->transform()->position();
-      if (glm::length(at - a->writtenPosition_) > kNavigationWorldMoveTolerance)
-        a->Place(at);
-      else
+      // A small move the mesh can follow (a conveyor) keeps the agent walking too; anything else places it
+      // again, or takes it off the mesh when there is no mesh there.
+      if (glm::length(at - a->writtenPosition_) <= kNavigationWorldMoveTolerance)
         a->writtenVersion_ = a->transform()->version();
+      else if (!a->Follow(at))
+        a->Place(at);
     }
     if (a->isOnNavMesh()) a->PushParams();
   }

@@ -452,7 +452,10 @@ INSTANTIATE_TEST_SUITE_P(
                       WrittenEachFrame{"SameScale", [](Transform& t, int) { t.SetLocalScale(Vec3(1.24f)); }},
                       WrittenEachFrame{"GrowingScale",
                                        [](Transform& t, int f) { t.SetLocalScale(Vec3(1.0f + 0.004f * f)); }},
-                      WrittenEachFrame{"SameRotation", [](Transform& t, int) { t.SetRotation(t.rotation()); }}),
+                      WrittenEachFrame{"SameRotation", [](Transform& t, int) { t.SetRotation(t.rotation()); }},
+                      // A conveyor carrying the object across its way, 1.2 m/s.
+                      WrittenEachFrame{"CarriedSideways",
+                                       [](Transform& t, int) { t.SetPosition(t.position() + Vec3(0, 0, 0.02f)); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Agents, PushedOffTheMeshReportsOffMesh) {
