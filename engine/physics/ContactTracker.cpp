@@ -126,8 +126,10 @@ void ContactTracker::Collect(btDispatcher& dispatcher) {
 
 namespace {
 
+// Calls `call` on the components of `go` that override the notification's hooks (`hooks`: kHandlesTriggers or
+// kHandlesCollisions); the others' hooks do nothing.
 template <class F>
-void DeliverTo(GameObject* go, F&& call) {
+void DeliverTo(GameObject* go, unsigned hooks, F&& call) {
   if (!Deliverable(go)) return;
   // Raw pointers are safe here: destruction is deferred to the end of the frame, and a handler that adds a
   // component only grows the object's list (the new one is not called for this notification).
@@ -140,8 +142,10 @@ void DeliverTo(GameObject* go, F&& call) {
     large.resize(count);
     comps = large.data();
   }
-  for (size_t i = 0; i < count; ++i) comps[i] = list[i].get();
-  for (size_t i = 0; i < count; ++i) {
+  size_t n = 0;
+  for (size_t i = 0; i < count; ++i)
+    if (list[i]->phaseMask_ & hooks) comps[n++] = list[i].get();
+  for (size_t i = 0; i < n; ++i) {
     Component* c = comps[i];
     if (c->destroyed_) continue;
     try {
@@ -171,7 +175,7 @@ void ContactTracker::Dispatch(const Pair& p, Kind kind, const ContactPoint* poin
     Ref<Collider> otherRef(other);
     if (p.trigger) {
       for (GameObject* go : targets) {
-        DeliverTo(go, [&](Component& c) {
+        DeliverTo(go, kHandlesTriggers, [&](Component& c) {
           if (!otherRef) return;
           if (kind == Kind::Enter)
             c.OnTriggerEnter(*other);
@@ -200,7 +204,7 @@ void ContactTracker::Dispatch(const Pair& p, Kind kind, const ContactPoint* poin
         col.contacts.push_back({cp.point, side == 0 ? cp.normal : -cp.normal, cp.separation});
       }
       for (GameObject* go : targets)
-        DeliverTo(go, [&](Component& c) {
+        DeliverTo(go, kHandlesCollisions, [&](Component& c) {
           if (!otherRef) return;
           if (kind == Kind::Enter)
             c.OnCollisionEnter(col);
