@@ -1,6 +1,7 @@
 #include "engine/physics/ContactTracker.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 
 #include "engine/core/GameObject.h"
@@ -172,11 +173,17 @@ void ContactTracker::Dispatch(const Pair& p, Kind kind, const ContactPoint* poin
     GameObject* bodyObj = self->attachedRigidbody() ? self->attachedRigidbody()->gameObject() : nullptr;
     GameObject* targetArr[2] = {own, bodyObj && bodyObj != own ? bodyObj : nullptr};
     std::span<GameObject*> targets(targetArr, targetArr[1] ? 2 : 1);
-    Ref<Collider> otherRef(other);
+    // Taken when the first handler is about to run (nothing can have happened to `other` before that), and
+    // checked before each: a handler may destroy the other collider.
+    std::optional<Ref<Collider>> otherRef;
+    auto otherAlive = [&] {
+      if (!otherRef) otherRef.emplace(other);
+      return bool(*otherRef);
+    };
     if (p.trigger) {
       for (GameObject* go : targets) {
         DeliverTo(go, kHandlesTriggers, [&](Component& c) {
-          if (!otherRef) return;
+          if (!otherAlive()) return;
           if (kind == Kind::Enter)
             c.OnTriggerEnter(*other);
           else if (kind == Kind::Stay)
@@ -205,7 +212,7 @@ void ContactTracker::Dispatch(const Pair& p, Kind kind, const ContactPoint* poin
       }
       for (GameObject* go : targets)
         DeliverTo(go, kHandlesCollisions, [&](Component& c) {
-          if (!otherRef) return;
+          if (!otherAlive()) return;
           if (kind == Kind::Enter)
             c.OnCollisionEnter(col);
           else
