@@ -15,8 +15,15 @@ class Collider;
 struct Collision;
 class Engine;
 
-/// Update phases a component takes part in; worked out at compile time from the hooks it overrides.
-enum Phase : unsigned { kPhaseUpdate = 1, kPhaseLateUpdate = 2, kPhaseFixedUpdate = 4 };
+/// Update phases a component takes part in, and the physics notifications it handles; worked out at compile time
+/// from the hooks it overrides.
+enum Phase : unsigned {
+  kPhaseUpdate = 1,
+  kPhaseLateUpdate = 2,
+  kPhaseFixedUpdate = 4,
+  kHandlesTriggers = 8,     ///< overrides OnTriggerEnter, OnTriggerStay or OnTriggerExit
+  kHandlesCollisions = 16,  ///< overrides OnCollisionEnter or OnCollisionExit
+};
 
 class Component : public std::enable_shared_from_this<Component> {
  public:
@@ -83,6 +90,15 @@ constexpr unsigned PhaseMaskOf() {
   if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) m |= kPhaseUpdate;
   if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) m |= kPhaseLateUpdate;
   if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) m |= kPhaseFixedUpdate;
+  using TriggerHook = void (Component::*)(Collider&);
+  if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), TriggerHook> ||
+                !std::is_same_v<decltype(&T::OnTriggerStay), TriggerHook> ||
+                !std::is_same_v<decltype(&T::OnTriggerExit), TriggerHook>)
+    m |= kHandlesTriggers;
+  using CollisionHook = void (Component::*)(const Collision&);
+  if constexpr (!std::is_same_v<decltype(&T::OnCollisionEnter), CollisionHook> ||
+                !std::is_same_v<decltype(&T::OnCollisionExit), CollisionHook>)
+    m |= kHandlesCollisions;
   return m;
 }
 

@@ -57,10 +57,17 @@ void Engine::AddSystem(EngineSystem* s) {
   systems_.push_back(s);
   std::stable_sort(systems_.begin(), systems_.end(),
                    [](EngineSystem* a, EngineSystem* b) { return a->order() < b->order(); });
+  systemsList_.reset();
 }
 
 void Engine::RemoveSystem(EngineSystem* s) {
   systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end());
+  systemsList_.reset();
+}
+
+std::shared_ptr<const std::vector<EngineSystem*>> Engine::SystemsList() {
+  if (!systemsList_) systemsList_ = std::make_shared<const std::vector<EngineSystem*>>(systems_);
+  return systemsList_;
 }
 
 template <class F>
@@ -86,7 +93,7 @@ void Engine::Frame(float dt) {
   t.time += t.deltaTime;
   t.frameStartTime = t.time;
 
-  for (auto* s : std::vector<EngineSystem*>(systems_)) s->BeginFrame();
+  for (auto list = SystemsList(); auto* s : *list) s->BeginFrame();
 
   RunStarts();
 
@@ -107,7 +114,7 @@ void Engine::Frame(float dt) {
       Component* c = fixed[i];
       if (c && c->started_) SafeCall(c, "FixedUpdate", [&] { c->FixedUpdate(); });
     }
-    for (auto* s : std::vector<EngineSystem*>(systems_)) s->FixedStep(t.fixedDeltaTime);
+    for (auto list = SystemsList(); auto* s : *list) s->FixedStep(t.fixedDeltaTime);
     routines_.TickFixed();
     t.time = savedTime;
     t.deltaTime = savedDelta;
@@ -122,7 +129,7 @@ void Engine::Frame(float dt) {
     Component* c = upd[i];
     if (c && c->started_) SafeCall(c, "Update", [&] { c->Update(); });
   }
-  for (auto* s : std::vector<EngineSystem*>(systems_)) s->PostUpdate();
+  for (auto list = SystemsList(); auto* s : *list) s->PostUpdate();
 
   routines_.Tick();
   tweens_.Tick(t.deltaTime, t.unscaledDeltaTime);
@@ -132,14 +139,14 @@ void Engine::Frame(float dt) {
     Component* c = late[i];
     if (c && c->started_) SafeCall(c, "LateUpdate", [&] { c->LateUpdate(); });
   }
-  for (auto* s : std::vector<EngineSystem*>(systems_)) s->PostLateUpdate();
-  for (auto* s : std::vector<EngineSystem*>(systems_)) s->Render();
+  for (auto list = SystemsList(); auto* s : *list) s->PostLateUpdate();
+  for (auto list = SystemsList(); auto* s : *list) s->Render();
 
   routines_.TickEndOfFrame();
   ProcessDestroys();
   if (phaseHoles_) CompactPhases();
   ProcessSceneLoad();
-  for (auto* s : std::vector<EngineSystem*>(systems_)) s->EndFrame();
+  for (auto list = SystemsList(); auto* s : *list) s->EndFrame();
 }
 
 void Engine::RunFrames(int frames, float dt) {
@@ -580,7 +587,7 @@ void Engine::ProcessSceneLoad() {
 void Engine::SwitchScene(int index) {
   auto it = sceneDefs_.find(index);
   if (it == sceneDefs_.end()) return;
-  for (auto* s : std::vector<EngineSystem*>(systems_)) s->SceneUnloading();
+  for (auto list = SystemsList(); auto* s : *list) s->SceneUnloading();
   std::vector<GameObject*> roots = active_->GetRootGameObjects();
   for (GameObject* r : roots) DestroyNow(r);
   ProcessDestroys();

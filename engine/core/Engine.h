@@ -175,6 +175,10 @@ class Engine {
   TweenManager tweens_;
   Random random_;
   std::vector<EngineSystem*> systems_;
+  /// systems_ as a list the frame's passes walk while systems come and go: each pass keeps the list of its start.
+  /// Made again after each change of systems_, not on every pass.
+  std::shared_ptr<const std::vector<EngineSystem*>> systemsList_;
+  std::shared_ptr<const std::vector<EngineSystem*>> SystemsList();
   std::vector<std::unique_ptr<EngineSystem>> owned_;
   std::unique_ptr<Scene> active_;
   std::unique_ptr<Scene> persistent_;

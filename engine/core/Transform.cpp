@@ -59,7 +59,7 @@ const Mat4& Transform::localToWorldMatrix() const {
   return world_;
 }
 
-Mat4 Transform::worldToLocalMatrix() const {
+const Mat4& Transform::worldToLocalMatrix() const {
   Recompute();
   if (!inverseValid_) {
     inverseWorld_ = glm::inverse(world_);
@@ -130,8 +130,21 @@ void Transform::SetRotation(const Quat& q) {
 }
 
 void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
-  SetRotation(q);
-  SetPosition(p);
+  if (!IsFinite(q) || !IsFinite(p)) {
+    // Each part is taken or refused (and logged) on its own.
+    SetRotation(q);
+    SetPosition(p);
+    return;
+  }
+  // SetRotation then SetPosition, with one change mark: the parent's matrices do not depend on this transform.
+  if (parent_) {
+    localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * q);
+    localPosition_ = Vec3(parent_->worldToLocalMatrix() * Vec4(p, 1.0f));
+  } else {
+    localRotation_ = glm::normalize(q);
+    localPosition_ = p;
+  }
+  MarkDirty();
 }
 
 Vec3 Transform::TransformPoint(const Vec3& p) const { return Vec3(localToWorldMatrix() * Vec4(p, 1.0f)); }

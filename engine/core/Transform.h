@@ -30,7 +30,7 @@ class Transform final : public Component {
   Vec3 eulerAngles() const { return EulerAngles(rotation()); }
   void SetEulerAngles(const Vec3& e) { SetRotation(Euler(e)); }
   const Mat4& localToWorldMatrix() const;
-  Mat4 worldToLocalMatrix() const;
+  const Mat4& worldToLocalMatrix() const;
 
   Vec3 forward() const { return rotation() * vec3::forward; }
   Vec3 right() const { return rotation() * vec3::right; }

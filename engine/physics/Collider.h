@@ -57,6 +57,8 @@ class Collider : public Component {
   uint64_t seenVersion_ = ~0ull;
   Vec3 builtScale_{1};
   int seenLayer_ = -1;
+  /// Update revision of the Bullet object at its last broadphase box update (-1: none since it joined the world).
+  int boxRevision_ = -1;
   Subject<Collider*> triggerEnter_, triggerStay_, triggerExit_;
   Subject<const Collision*> collisionEnter_, collisionExit_;
 

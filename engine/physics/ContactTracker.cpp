@@ -1,6 +1,7 @@
 #include "engine/physics/ContactTracker.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 
 #include "engine/core/GameObject.h"
@@ -126,8 +127,10 @@ void ContactTracker::Collect(btDispatcher& dispatcher) {
 
 namespace {
 
+// Calls `call` on the components of `go` that override the notification's hooks (`hooks`: kHandlesTriggers or
+// kHandlesCollisions); the others' hooks do nothing.
 template <class F>
-void DeliverTo(GameObject* go, F&& call) {
+void DeliverTo(GameObject* go, unsigned hooks, F&& call) {
   if (!Deliverable(go)) return;
   // Raw pointers are safe here: destruction is deferred to the end of the frame, and a handler that adds a
   // component only grows the object's list (the new one is not called for this notification).
@@ -140,8 +143,10 @@ void DeliverTo(GameObject* go, F&& call) {
     large.resize(count);
     comps = large.data();
   }
-  for (size_t i = 0; i < count; ++i) comps[i] = list[i].get();
-  for (size_t i = 0; i < count; ++i) {
+  size_t n = 0;
+  for (size_t i = 0; i < count; ++i)
+    if (list[i]->phaseMask_ & hooks) comps[n++] = list[i].get();
+  for (size_t i = 0; i < n; ++i) {
     Component* c = comps[i];
     if (c->destroyed_) continue;
     try {
@@ -168,11 +173,17 @@ void ContactTracker::Dispatch(const Pair& p, Kind kind, const ContactPoint* poin
     GameObject* bodyObj = self->attachedRigidbody() ? self->attachedRigidbody()->gameObject() : nullptr;
     GameObject* targetArr[2] = {own, bodyObj && bodyObj != own ? bodyObj : nullptr};
     std::span<GameObject*> targets(targetArr, targetArr[1] ? 2 : 1);
-    Ref<Collider> otherRef(other);
+    // Taken when the first handler is about to run (nothing can have happened to `other` before that), and
+    // checked before each: a handler may destroy the other collider.
+    std::optional<Ref<Collider>> otherRef;
+    auto otherAlive = [&] {
+      if (!otherRef) otherRef.emplace(other);
+      return bool(*otherRef);
+    };
     if (p.trigger) {
       for (GameObject* go : targets) {
-        DeliverTo(go, [&](Component& c) {
-          if (!otherRef) return;
+        DeliverTo(go, kHandlesTriggers, [&](Component& c) {
+          if (!otherAlive()) return;
           if (kind == Kind::Enter)
             c.OnTriggerEnter(*other);
           else if (kind == Kind::Stay)
@@ -200,8 +211,8 @@ void ContactTracker::Dispatch(const Pair& p, Kind kind, const ContactPoint* poin
         col.contacts.push_back({cp.point, side == 0 ? cp.normal : -cp.normal, cp.separation});
       }
       for (GameObject* go : targets)
-        DeliverTo(go, [&](Component& c) {
-          if (!otherRef) return;
+        DeliverTo(go, kHandlesCollisions, [&](Component& c) {
+          if (!otherAlive()) return;
           if (kind == Kind::Enter)
             c.OnCollisionEnter(col);
           else

@@ -7,6 +7,7 @@
 #include "engine/physics/BulletConvert.h"
 #include "engine/physics/CharacterJoint.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/DynamicsWorld.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/RigidBody.h"
 
@@ -42,6 +43,20 @@ struct PairFilter : btOverlapFilterCallback {
   }
 };
 
+// The engine's world: an object only the engine poses keeps its last box update's revision on its component.
+class PhysicsWorldBullet final : public DynamicsWorld {
+ public:
+  using DynamicsWorld::DynamicsWorld;
+
+ protected:
+  int* BoxRevisionOf(btCollisionObject* obj) const override {
+    const int kind = obj->getUserIndex3();
+    if (!(kind & kEnginePosed)) return nullptr;
+    if (kind & kBody) return &static_cast<RigidBody*>(obj->getUserPointer())->boxRevision_;
+    return &static_cast<Collider*>(obj->getUserPointer())->boxRevision_;
+  }
+};
+
 int DepthOf(const Transform* t) {
   int d = 0;
   for (t = t->parent(); t; t = t->parent()) ++d;
@@ -55,7 +70,7 @@ struct PhysicsWorld::Impl {
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  PhysicsWorldBullet world{&dispatcher, &broadphase, &solver, &config};
   PairFilter filter;
   std::vector<Collider*> pending;  // colliders whose place (body part or standalone) must be worked out
 };
@@ -285,7 +300,7 @@ void PhysicsWorld::AddStandalone(Collider& c) {
   if (!c.shape_) return;
   auto obj = std::make_unique<btCollisionObject>();
   obj->setCollisionShape(c.shape_.get());
-  int kind = 0;
+  int kind = kEnginePosed;
   if (c.isTrigger()) {
     obj->setCollisionFlags(obj->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE |
                            btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -298,6 +313,7 @@ void PhysicsWorld::AddStandalone(Collider& c) {
   obj->setUserIndex(static_cast<int>(c.slot_));
   obj->setUserIndex2(static_cast<int>(c.generation_));
   obj->setUserIndex3(kind);
+  c.boxRevision_ = -1;  // a new object: its box is computed on the next step
   Transform* t = c.transform();
   obj->setWorldTransform(Pose(t->TransformPoint(c.localCenter()), t->rotation()));
   int l = c.gameObject()->layer();
@@ -326,7 +342,7 @@ void PhysicsWorld::SyncStandalone(Collider& c) {
   }
   if (!c.standalone_) return;
   c.standalone_->setWorldTransform(Pose(t->TransformPoint(c.localCenter()), t->rotation()));
-  impl_->world.updateSingleAabb(c.standalone_.get());
+  impl_->world.UpdateBox(c.standalone_.get());
 }
 
 void PhysicsWorld::RebuildBody(RigidBody& b) {
@@ -395,7 +411,8 @@ void PhysicsWorld::RebuildBody(RigidBody& b) {
   rb.setInterpolationWorldTransform(rb.getWorldTransform());
   b.writtenVersion_ = bt->version();
   b.ApplyMassAndFlags();
-  int kind = kBody | (b.isKinematic() ? 0 : kDynamic);
+  int kind = kBody | (b.isKinematic() ? kEnginePosed : kDynamic);
+  b.boxRevision_ = -1;
   rb.setUserPointer(&b);
   rb.setUserIndex3(kind);
   int l = b.gameObject()->layer();

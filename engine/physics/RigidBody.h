@@ -88,6 +88,8 @@ class RigidBody : public Component {
   bool registered_ = false;
   uint64_t writtenVersion_ = ~0ull;
   int seenLayer_ = -1;
+  /// Update revision of the Bullet object at its last broadphase box update (-1: none since it joined the world).
+  int boxRevision_ = -1;
   Vec3 pendingForce_{0}, pendingTorque_{0};
   std::optional<Vec3> movePosition_;
   std::optional<Quat> moveRotation_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,47 @@ TEST(TransformCache, AChildReadAfterItsParentSeesEveryChange) {
   c.root->SetLocalPosition({0, 20, 0});
   EXPECT_FLOAT_EQ(c.leaf->position().y, 20.0f);
   EXPECT_FLOAT_EQ(c.mid->position().y, 20.0f);
+}
+
+// Setting both world values at once gives the transform exactly what setting the rotation and then the position
+// gives it, on a root and under a turned, scaled and moved parent, and still refuses a non-finite part on its own.
+TEST(TransformCache, SetPositionAndRotationIsSetRotationThenSetPosition) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    bool underParent;
+    Vec3 p;
+    Quat q;
+  };
+  const Case cases[] = {
+      {"root", false, {1.5f, -2.25f, 7.1f}, Euler({10, 20, 30})},
+      {"under the middle", true, {1.5f, -2.25f, 7.1f}, Euler({10, 20, 30})},
+      {"unnormalised rotation", true, {0.3f, 0, -4}, Quat(2, 0.1f, 0.2f, 0.3f)},
+      {"non-finite position", true, {inf, 0, 0}, Euler({0, 45, 0})},
+      {"non-finite rotation", true, {3, 4, 5}, Quat(inf, 0, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine engine;
+    Chain both, apart;
+    for (Chain* ch : {&both, &apart}) {
+      ch->mid->SetLocalScale({1.5f, 0.5f, 2});
+      ch->mid->SetLocalPosition({-3, 1, 0.25f});
+    }
+    Transform* one = c.underParent ? both.leaf : both.root;
+    Transform* two = c.underParent ? apart.leaf : apart.root;
+    (void)one->position();
+    const uint64_t before = one->version();
+    one->SetPositionAndRotation(c.p, c.q);
+    two->SetRotation(c.q);
+    two->SetPosition(c.p);
+    EXPECT_EQ(one->localPosition(), two->localPosition());
+    EXPECT_EQ(one->localRotation(), two->localRotation());
+    EXPECT_EQ(one->localToWorldMatrix(), two->localToWorldMatrix());
+    EXPECT_NE(one->version(), before);
+    // The rest of the hierarchy follows: the leaf under a moved root is moved too.
+    EXPECT_EQ(both.leaf->position(), apart.leaf->position());
+  }
 }
 
 }  // namespace
