@@ -21,8 +21,6 @@
 
 namespace {
 
-using input_test::kDt;
-
 class JoystickTest : public input_test::JoystickRig {
  protected:
   void SetUp() override {
@@ -41,12 +39,11 @@ class JoystickTest : public input_test::JoystickRig {
   }
   /// Runs until the script is done plus one frame.
   void Play() {
-    for (int i = 0; i < 400 && !script->finished(); ++i) engine.Frame(kDt);
-    engine.Frame(kDt);
+    for (int i = 0; i < 400 && !script->finished(); ++i) engine.Frame(input_test::kDt);
+    engine.Frame(input_test::kDt);
   }
   eng::Vec2 KnobPosition() const { return stick->Knob->rectTransform()->anchoredPosition; }
   float BaseWidth() const { return stick->rectTrans->rect().width; }
-
 };
 
 TEST_F(JoystickTest, TouchDragReleaseSendsTheMessagesAndSteers) {
@@ -73,7 +70,7 @@ TEST_F(JoystickTest, TouchDragReleaseSendsTheMessagesAndSteers) {
 TEST_F(JoystickTest, MovableJoystickJumpsToTheTouch) {
   Make();
   At(0.1, eng::InputEvent::TouchDown, eng::Vec2(500, 700));
-  engine.RunFrames(3, kDt);
+  engine.RunFrames(3, input_test::kDt);
   const eng::Rect r = stick->rectTrans->worldRect();
   EXPECT_NEAR(r.x + r.width * 0.5f, 500.0f, 0.5f);
   EXPECT_NEAR(r.y + r.height * 0.5f, 700.0f, 0.5f);
@@ -85,7 +82,7 @@ TEST_F(JoystickTest, DragInsideTheDeadZoneMovesTheKnobOnly) {
   const eng::Vec2 p0(300, 500);
   At(0.1, eng::InputEvent::TouchDown, p0);
   At(0.2, eng::InputEvent::TouchMove, p0 + eng::Vec2(0, 8));
-  engine.RunFrames(6, kDt);
+  engine.RunFrames(6, input_test::kDt);
   EXPECT_EQ(touches, 1);
   EXPECT_EQ(drags, 0);
   EXPECT_EQ(moves, 0);
@@ -99,7 +96,7 @@ TEST_F(JoystickTest, FarDragKeepsTheKnobOnTheRimAndFollowsTheFinger) {
   const float w = BaseWidth();
   At(0.1, eng::InputEvent::TouchDown, p0);
   At(0.2, eng::InputEvent::TouchMove, p0 + eng::Vec2(-1.0f * w, 1.0f * w));
-  engine.RunFrames(6, kDt);
+  engine.RunFrames(6, input_test::kDt);
   const eng::Vec2 knob = KnobPosition();
   EXPECT_NEAR(glm::length(knob), 0.4f * w, 0.05f);
   EXPECT_NEAR(lastDir.x, -std::sqrt(0.5f), 1e-3f);
@@ -216,7 +213,7 @@ TEST_F(JoystickTest, ATouchSurfaceDrivesItThroughItsEvents) {
     lastDir = d;
     ++moves;
   });
-  engine.Frame(kDt);
+  engine.Frame(input_test::kDt);
   ASSERT_EQ(surface->TouchDown.count(), 1u);
   eng::EventSystem* es = eng::EventSystem::current();
   es->PointerDown(3, eng::Vec2(360, 300));

@@ -22,7 +22,6 @@
 
 namespace {
 
-using input_test::kDt;
 const float kHalf = std::sqrt(0.5f);
 
 class KeyboardControllerStickTest : public input_test::JoystickRig {
@@ -64,7 +63,7 @@ class KeyboardControllerStickTest : public input_test::JoystickRig {
   }
   /// Runs frames until game time `t`.
   void RunTo(double t) {
-    while (eng::Time::time() < t - 1e-6) engine.Frame(kDt);
+    while (eng::Time::time() < t - 1e-6) engine.Frame(input_test::kDt);
   }
 
   KeyboardControllerStick* keys = nullptr;

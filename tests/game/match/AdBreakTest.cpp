@@ -16,7 +16,6 @@
 
 namespace {
 
-using spine_test::kDt;
 using spine_test::LogCapture;
 using spine_test::SpineTest;
 
@@ -29,9 +28,9 @@ class AdBreakTest : public SpineTest {
     eng::InputEvent up = down;
     up.kind = eng::InputEvent::KeyUp;
     eng::Input::Instance()->Push(down);
-    engine.Frame(kDt);
+    engine.Frame(spine_test::kDt);
     eng::Input::Instance()->Push(up);
-    engine.Frame(kDt);
+    engine.Frame(spine_test::kDt);
   }
   static int Builds(const LogCapture& log) {
     int n = 0;
@@ -72,7 +71,7 @@ TEST_F(AdBreakTest, BackKeyOnTheResultsDuringAnInterstitialWaitsForTheAdAndReloa
   PressEscape();  // the key now closes the ad; the screen under it does not see the press
   ASSERT_TRUE(RunUntil([gm] { return GManager::Instance && GManager::Instance.get() != gm; }, 3.0));
   ASSERT_TRUE(RunUntil([] { return GManager::Instance->LocalPlayer() != nullptr; }, 3.0));
-  for (int i = 0; i < 60; ++i) engine.Frame(kDt);
+  for (int i = 0; i < 60; ++i) engine.Frame(spine_test::kDt);
   EXPECT_EQ(Builds(log), 1) << "one reload, after the ad";
   EXPECT_EQ(eng::Time::timeScale(), 1.0f);
 }

@@ -30,7 +30,6 @@
 
 namespace {
 
-using spine_test::kDt;
 using spine_test::SpineTest;
 
 class ReviveTest : public SpineTest {
@@ -84,18 +83,18 @@ class ReviveTest : public SpineTest {
     eng::InputEvent up = down;
     up.kind = eng::InputEvent::KeyUp;
     eng::Input::Instance()->Push(down);
-    engine.Frame(kDt);
+    engine.Frame(spine_test::kDt);
     eng::Input::Instance()->Push(up);
-    engine.Frame(kDt);
+    engine.Frame(spine_test::kDt);
   }
 
   /// Runs until the offer has ended one way or the other, then a while longer so a second ending would show; a
   /// revived player is kept out of harm meanwhile.
   void SettleOutcome(GManager* gm) {
     RunUntil([this] { return revives + losses > 0; }, 30.0);
-    for (int i = 0; i < static_cast<int>(8.0 / kDt); ++i) {
+    for (int i = 0; i < static_cast<int>(8.0 / spine_test::kDt); ++i) {
       if (PlayerState* p = gm->LocalPlayer()) p->isInvincible = true;
-      engine.Frame(kDt);
+      engine.Frame(spine_test::kDt);
     }
   }
 
@@ -198,7 +197,7 @@ TEST_F(ReviveTest, ReviveBringsThePlayerBackAsItWasAndProtected) {
   EXPECT_EQ(gm->followCam->target.get(), p->transform());
   EXPECT_EQ(eng::Time::timeScale(), 1.0f);
   EXPECT_EQ(starts, (std::vector<std::string>{"revive"})) << "a new mission start, after a revive";
-  engine.Frame(kDt);
+  engine.Frame(spine_test::kDt);
   EXPECT_EQ(GameLogic::currentPlayers.Find(oldObject), nullptr);
   for (PlayerState* bot : GameLogic::currentPlayers.Players())
     if (bot->IsBot() && !bot->isDisabled) {
@@ -218,9 +217,9 @@ TEST_F(ReviveTest, AProtectedPlayerFlyingTheHelicopterStaysUnhittable) {
   gm->StartRoutine(gm->DisableHit());
   EXPECT_FALSE(p->canBeHit);
   p->powerUpState.isHelicopter = true;
-  for (int i = 0; i < static_cast<int>(4.5 / kDt); ++i) {
+  for (int i = 0; i < static_cast<int>(4.5 / spine_test::kDt); ++i) {
     p->powerUpState.isHelicopter = true;  // still flying when the 4 s end
-    engine.Frame(kDt);
+    engine.Frame(spine_test::kDt);
   }
   EXPECT_FALSE(p->canBeHit) << "the helicopter's own protection decides";
 }
@@ -283,14 +282,14 @@ TEST_P(RevivePlacementTest, EveryPlaceIsGivenOnceWhetherOrNotThePlayerComesBack)
     for (PlayerState* p : GameLogic::currentPlayers.Players())
       if (p->IsBot() && !p->isDisabled) {
         p->DisablePlayer(DeathCause::Trap, TrapTypes::Smash);
-        engine.Frame(kDt);
-        engine.Frame(kDt);
+        engine.Frame(spine_test::kDt);
+        engine.Frame(spine_test::kDt);
       }
   } else {
     gm->reviveView->continueBtn->onClick.Raise();
   }
   ASSERT_TRUE(RunUntil([gm] { return gm->matchEnded; }, 10.0));
-  for (int i = 0; i < static_cast<int>(3.0 / kDt); ++i) engine.Frame(kDt);  // the final places
+  for (int i = 0; i < static_cast<int>(3.0 / spine_test::kDt); ++i) engine.Frame(spine_test::kDt);  // the final places
   std::vector<int> all;
   for (const auto& [name, given] : places) {
     EXPECT_EQ(given.size(), 1u) << name << " is placed once";
@@ -352,7 +351,7 @@ TEST_P(ReviveExitTest, EveryWayOutEndsInExactlyOneOutcome) {
   } else if (name == "SecondTap") {
     pressRevive();
     pressRevive();
-    engine.Frame(kDt);
+    engine.Frame(spine_test::kDt);
     pressRevive();
   } else if (name == "ClosedEarly") {
     pressRevive();
@@ -375,7 +374,7 @@ TEST_P(ReviveExitTest, EveryWayOutEndsInExactlyOneOutcome) {
     pressRevive();
     ASSERT_TRUE(overlayUp());
     engine.SendApplicationFocus(false);
-    for (int i = 0; i < 60; ++i) engine.Frame(kDt);
+    for (int i = 0; i < 60; ++i) engine.Frame(spine_test::kDt);
     engine.SendApplicationFocus(true);
   } else if (name == "VideoOutlastsTheCountdown") {
     VelkMgr::config().adSeconds = 9.0f;
