@@ -82,15 +82,54 @@ shot arena_play_wide $L 7 start+14 -- --arena
 # after the end.
 shot win $P 1 end+1.6 -- --level 2 --start
 shot win_wide $L 1 end+1.6 -- --level 2 --start
-# Losses decline the revive offer (the autoplay takes it otherwise and mostly wins); seeds picked from trace runs:
-# pushed into a trap by a bot, or drowned with nobody to blame.
-shot loss_killer $P 5 end+1.6 -- --level 1 --start --autoplay-decline-revive
-shot loss_killer_wide $L 4 end+1.6 -- --level 1 --start --autoplay-decline-revive
-shot loss_no_killer $P 11 end+1.6 -- --level 3 --start --autoplay-decline-revive
-shot loss_no_killer_wide $L 3 end+1.6 -- --level 3 --start --autoplay-decline-revive
+# Losses decline the revive offer (the autoplay takes it otherwise and mostly wins). Which seeds lose, and how,
+# changes whenever play does, so each is looked for in headless trace runs: the first seed from 1 whose player
+# loses with a killer (a bot pushed it into a trap or off), or with nobody to blame.
+# loss_seed KIND WINDOW LEVEL   KIND is killer or nobody; prints the seed (nothing when none of 1..40 does).
+loss_seed() {
+  local kind="$1" window="$2" level="$3"
+  for seed in $(seq 1 40); do
+    local trace="$work/loss_${kind}_${window}_${level}_$seed.jsonl"
+    timeout 120 "$game" --headless --quiet --autoplay --matches 1 --frames 12000 --seed "$seed" --window "$window" \
+      --data-dir "$work/l_${kind}_${window}_${level}_$seed" --trace "$trace" --level "$level" --start \
+      --autoplay-decline-revive >/dev/null 2>&1 || true
+    if python3 - "$trace" "$kind" <<'EOF'
+import json, sys
+path, kind = sys.argv[1], sys.argv[2]
+death = None
+for line in open(path):
+    e = json.loads(line)
+    if e.get("event") == "death" and e.get("victim") == "Player" and death is None:
+        death = e
+    if e.get("event") == "match_end":
+        lost = e.get("win") is False and death is not None
+        sys.exit(0 if lost and bool(death.get("killer")) == (kind == "killer") else 1)
+sys.exit(1)
+EOF
+    then
+      echo "$seed"
+      return
+    fi
+  done
+}
+# loss NAME WINDOW KIND LEVEL WHEN: the shot of the first seed that loses that way.
+loss() {
+  local name="$1" window="$2" kind="$3" level="$4" when="$5"
+  local seed
+  seed="$(loss_seed "$kind" "$window" "$level")"
+  if [[ -z "$seed" ]]; then
+    echo "no screenshot $name: no seed of 1..40 loses level $level that way" >&2
+    return
+  fi
+  shot "$name" "$window" "$seed" "$when" -- --level "$level" --start --autoplay-decline-revive
+}
+loss loss_killer $P killer 1 end+1.6
+loss loss_killer_wide $L killer 1 end+1.6
+loss loss_no_killer $P nobody 3 end+1.6
+loss loss_no_killer_wide $L nobody 3 end+1.6
 # The placement list, 3 s after the end (it shows at 2 s; the autoplay reads it before pressing continue).
 shot placements_win $P 1 end+3 -- --level 2 --start
-shot placements_loss_wide $L 3 end+3 -- --level 3 --start --autoplay-decline-revive
+loss placements_loss_wide $L nobody 3 end+3
 
 if ! command -v montage >/dev/null 2>&1; then
   echo "installing ImageMagick for the contact sheet (apt-get install imagemagick)"
