@@ -321,6 +321,16 @@ double ResidentBytes() {
 
 void DumpStillIn();
 
+/// The colliders within 1.5 of the local player's middle, each with its path in the scene.
+void DumpNearPlayer() {
+  const eng::Vec3 at = GManager::Player ? GManager::Player->transform()->position() : eng::Vec3(0);
+  for (eng::Collider* c : eng::Physics::OverlapSphere(at + eng::Vec3(0, 0.5f, 0), 1.5f)) {
+    std::string path;
+    for (eng::Transform* t = c->transform(); t; t = t->parent()) path = t->gameObject()->name() + "/" + path;
+    std::printf("  near the player: %s%s\n", path.c_str(), c->isTrigger() ? " (trigger)" : "");
+  }
+}
+
 /// Plays `matches` autoplayed 10-character matches in a row; prints the memory after each tenth and the goal.
 int Soak(int matches, uint64_t seed, const std::string& trace) {
   eng::log::Init("", true);
@@ -353,6 +363,7 @@ int Soak(int matches, uint64_t seed, const std::string& trace) {
     if (rig.engine().time().time - lastEnd > kStuckSeconds) {
       std::printf("match %d has not ended after %.0f s of game time; still in it:\n", ended + 1, kStuckSeconds);
       DumpStillIn();
+      DumpNearPlayer();
       code = 1;
       break;
     }
@@ -599,6 +610,7 @@ bool RunToQuit(MatchRig& rig, double gameSeconds, PlayStats* stats = nullptr) {
       std::printf("a match on %s started at %.0f s has not ended after 600 s of game time; still in it:\n",
                   StageController::SelStageData.stageName.c_str(), stats->lastStart);
       DumpStillIn();
+      DumpNearPlayer();
       return false;
     }
   }
@@ -709,12 +721,7 @@ int main(int argc, char** argv) {
         rig.engine().RunFrames(60, kDt);
         std::printf("one second later:\n");
         DumpStillIn();
-        const eng::Vec3 at = GManager::Player ? GManager::Player->transform()->position() : eng::Vec3(0);
-        for (eng::Collider* c : eng::Physics::OverlapSphere(at + eng::Vec3(0, 0.5f, 0), 1.5f)) {
-          std::string path;
-          for (eng::Transform* t = c->transform(); t; t = t->parent()) path = t->gameObject()->name() + "/" + path;
-          std::printf("  near the player: %s%s\n", path.c_str(), c->isTrigger() ? " (trigger)" : "");
-        }
+        DumpNearPlayer();
       }
       return ended ? 0 : 1;
     }
