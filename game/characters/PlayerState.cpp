@@ -727,7 +727,25 @@ bool PlayerState::StandsOnSolidGround() const {
       break;
     }
   }
-  return false;
+  // A grown body wedged at rest between two rounded edges (an arm's corner and a pad beside it) touches only their
+  // slopes, past the feet's reach: held there and unable to steer, it would stay for good. At rest against solid
+  // stage geometry, outside any kill zone, it stands too.
+  const eng::RigidBody* rb = Body();
+  if (!rb || std::abs(rb->velocity().y) > 0.05f) return false;
+  const float scale = transform()->lossyScale().x;
+  constexpr float kBodyRadius = 0.42f;
+  bool touches = false;
+  for (eng::Collider* c :
+       eng::Physics::OverlapSphere(feet + eng::Vec3(0, kBodyRadius * scale, 0), kBodyRadius * scale + 0.05f)) {
+    const eng::GameObject* g = c->gameObject();
+    if (!g || GameLogic::currentPlayers.FindOwner(g)) continue;
+    if (c->isTrigger()) {
+      if (g->CompareTag("Killzone")) return false;
+      continue;
+    }
+    touches = true;
+  }
+  return touches;
 }
 
 bool PlayerState::PutBackOnStage() {

@@ -257,6 +257,48 @@ TEST_F(LocomotionTest, APlayerRestingOnTwoFloorCornersBesideAPoolMaySteerBack) {
   EXPECT_FALSE(corner->isOverNavMesh) << "over the pool";
 }
 
+// Two floors with a slot between them (x from 0 to `slot`, running along z), and a player grown to 1.72 (its body
+// 1.44 wide) dropped into the slot while the joystick is held along it, for a second.
+class GrownInASlotTest : public LocomotionTest {
+ protected:
+  PlayerState* Settle(float slot) {
+    for (const float x : {-10.0f, 10.0f + slot}) {
+      eng::GameObject* g = eng::GameObject::Create("Floor");
+      g->SetLayer(layer::kStage);
+      g->transform()->SetPosition(eng::Vec3(x, -0.5f, 0));
+      g->AddComponent<eng::BoxCollider>()->SetSize(eng::Vec3(20, 1, 20));
+    }
+    CameraPitched(0);
+    PlayerState* grown = Spawn(false, eng::Vec3(-5, 0, 0));
+    Frames(2);
+    grown->transform()->SetLocalScale(eng::Vec3(1.72f));
+    grown->StartGame();
+    grown->transform()->SetPosition(eng::Vec3(slot * 0.5f, 0.3f, 0));
+    for (int i = 0; i < 60; ++i) {
+      grown->move->OnJoystickMoved(eng::Vec2(0, 1), 1);
+      Frames(1);
+    }
+    return grown;
+  }
+};
+
+TEST_F(GrownInASlotTest, WedgedOnBothEdgesItMaySteerOut) {
+  // A slot 1.2 wide: the body rests on both edges with its feet below their tops, out of reach of the feet's
+  // probes. Held there, it must still be able to steer.
+  PlayerState* grown = Settle(1.2f);
+  const eng::Vec3 at = grown->transform()->position();
+  EXPECT_LT(at.y, -0.1f) << "it sank into the slot";
+  EXPECT_GT(at.y, -1.0f) << "and rests on both edges";
+  EXPECT_TRUE(grown->isOverNavMesh);
+  EXPECT_GT(at.z, 1.0f) << "it steered along the slot";
+}
+
+TEST_F(GrownInASlotTest, ASlotItFallsThroughIsNoGround) {
+  PlayerState* grown = Settle(3.0f);
+  EXPECT_LT(grown->transform()->position().y, -1.0f) << "it fell through";
+  EXPECT_FALSE(grown->isOverNavMesh);
+}
+
 TEST_F(LocomotionTest, SwitchingTheLocomotionOffStopsARunningCharacter) {
   // A scripted scene (the tutorial boss's entrance) takes the character over while it runs: it must not slide
   // on with the last joystick velocity.
