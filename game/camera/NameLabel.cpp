@@ -148,6 +148,14 @@ void NameLabel::UpdateFades(eng::Camera* cam) {
       continue;
     }
     float a = l->DistanceAlpha(boxes[i].depth);
+    // A camera zoomed in close on a character (the loss camera on the one who knocked the player off) would show the
+    // names around it huge and cut off by the screen's edge: a label taller than `tallFade` of the screen fades out,
+    // and is gone at half as tall again.
+    const float screenH = cam ? cam->pixelRect().height : 0.0f;
+    if (screenH > 0 && l->tallFade > 0) {
+      const float tall = (boxes[i].max.y - boxes[i].min.y) / screenH;
+      if (tall > l->tallFade) a *= std::clamp(3.0f - 2.0f * tall / l->tallFade, 0.0f, 1.0f);
+    }
     for (size_t j = 0; j < labels.size(); ++j) {
       if (i == j || !boxes[j].valid) continue;
       const bool nearer = boxes[j].depth < boxes[i].depth || (boxes[j].depth == boxes[i].depth && j < i);

@@ -37,6 +37,9 @@ class NameLabel : public eng::Renderer {
   float fadeStart = 24.0f;
   float fadeEnd = 36.0f;
   float farAlpha = 0.35f;
+  /// Share of the screen's height above which a label fades out (gone at 1.5 times it); 0 keeps every size. The
+  /// countdown's close view of the player's "YOU" stays under it.
+  float tallFade = 0.05f;
   /// Alpha factor of a label overlapped by a nearer one.
   float overlappedAlpha = 0.3f;
 
