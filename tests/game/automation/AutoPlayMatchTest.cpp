@@ -9,6 +9,7 @@
 
 #include "../match/GManagerTestSupport.h"
 #include "engine/core/Log.h"
+#include "engine/render/Screen.h"
 #include "game/automation/AutoPlayer.h"
 #include "game/automation/AutomationFlags.h"
 #include "game/bots/AiController.h"
@@ -26,6 +27,8 @@ class AutoPlayMatchTest : public spine_test::SpineTest {
   AutoPlayMatchTest() : SpineTest(5) {}
   void SetUp() override {
     SpineTest::SetUp();
+    // A portrait screen, whatever an earlier test in the same process left.
+    eng::Screen::SetSize(720, 1280);
     engine.GetSystem<eng::Input>()->SetScreenSize(720, 1280);
     MatchTrace::SetKeepInMemory(true);
   }

@@ -21,7 +21,9 @@ void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name << " " << c.
 class LayoutTest : public MatchViewTest, public ::testing::WithParamInterface<WindowCase> {
  protected:
   void TearDown() override {
+    // The screen is the process's: later tests in the same process expect the default portrait one.
     eng::Screen::SetSafeArea(eng::Rect{0, 0, 0, 0});
+    eng::Screen::SetSize(720, 1280);
     MatchViewTest::TearDown();
   }
 };
