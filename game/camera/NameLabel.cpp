@@ -140,6 +140,7 @@ void NameLabel::UpdateFades(eng::Camera* cam) {
   boxes.reserve(labels.size());
   for (NameLabel* l : labels) boxes.push_back(l->ScreenBox(cam));
   const int64_t frame = eng::Time::frameCount();
+  const float screenH = cam ? cam->pixelRect().height : 0.0f;
   for (size_t i = 0; i < labels.size(); ++i) {
     NameLabel* l = labels[i];
     l->fadeFrame_ = static_cast<int>(frame);
@@ -151,7 +152,6 @@ void NameLabel::UpdateFades(eng::Camera* cam) {
     // A camera zoomed in close on a character (the loss camera on the one who knocked the player off) would show the
     // names around it huge and cut off by the screen's edge: a label taller than `tallFade` of the screen fades out,
     // and is gone at half as tall again.
-    const float screenH = cam ? cam->pixelRect().height : 0.0f;
     if (screenH > 0 && l->tallFade > 0) {
       const float tall = (boxes[i].max.y - boxes[i].min.y) / screenH;
       if (tall > l->tallFade) a *= std::clamp(3.0f - 2.0f * tall / l->tallFade, 0.0f, 1.0f);
